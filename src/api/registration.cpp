@@ -1,0 +1,79 @@
+// The calls by which setup programs and scanning applications enter and remove themselves.
+#include "kvbreg32.h"
+#include "api/launch_event.h"
+#include "regdb/fieldtext.h"
+#include "regdb/registry.h"
+#include "regdb/regfile.h"
+#include "sti/sti_register.h"
+
+using namespace kvb;
+
+namespace {
+
+RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD newFlag)
+{
+    RegistryRecord record = {};
+    lstrcpynA(record.AppName, appName, kStoredNameChars + 1);
+    lstrcpynA(record.AppPath, commandLine, kStoredPathChars + 1);
+    record.AppWnd = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+    record.NewFlag = newFlag;
+    return record;
+}
+
+UINT ScannerButtonMessage()
+{
+    return RegisterWindowMessageA("ScannerButton");
+}
+
+} // namespace
+
+UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
+{
+    if (!appName || !commandLine)
+        return 0;
+    RegistryRecord record = MakeRecord(appName, commandLine, nullptr, 1);
+    UINT result = AddRegistry(record) ? ScannerButtonMessage() : 0;
+    CheckDefaultApplication();
+    SetZelkorDefault(appName);
+    StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
+    return result;
+}
+
+UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD)
+{
+    if (!window || !IsWindow(window) || !appName || !commandLine)
+        return 0;
+    RegistryRecord record = MakeRecord(appName, commandLine, window, 0);
+    UINT result = AddRegistry(record) ? ScannerButtonMessage() : 0;
+    CheckDefaultApplication();
+    // The hand-over of a launch by button: the first application to register after it
+    // takes the press.
+    HANDLE launched = LaunchEvent();
+    if (launched && WaitForSingleObject(launched, 1) == WAIT_OBJECT_0) {
+        ResetEvent(launched);
+        PostMessageA(window, ScannerButtonMessage(), 0, 0);
+    }
+    StiRegisterLaunchApp(appName, commandLine, 1, window);
+    return result;
+}
+
+BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
+{
+    CheckDefaultApplication();
+    if (!appName)
+        return FALSE;
+    StiRegisterLaunchApp(appName, "NULL", 0, nullptr);
+    return DeleteRegistry(appName);
+}
+
+BOOL WINAPI IsAppAlone(LPCSTR commandLine)
+{
+    if (!commandLine)
+        return FALSE;
+    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    if (!file.valid() || ReadCount(file.get()) != 1)
+        return FALSE;
+    RegistryRecord record = {};
+    ReadRecords(file.get(), 0, 1, &record);
+    return FieldEquals(record.AppPath, kAppPathSize, commandLine);
+}

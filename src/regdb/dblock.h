@@ -1,0 +1,26 @@
+// The database lock: a named mutex that every process of the library shares, held
+// around each read-modify-write of the file so that two processes never interleave
+// one. It is never held across a broadcast, a sleep, WinExec or the still-image service.
+#pragma once
+#include <windows.h>
+
+namespace kvb {
+
+constexpr char kRegDbLockName[] = "kvbwatchRegDBLock";
+// A holder that stops (hung, or suspended in a debugger) must not stop every other
+// process: after this long a call goes on without the lock.
+constexpr DWORD kRegDbLockWaitMs = 5000;
+
+class RegDbLock {
+public:
+    RegDbLock();
+    ~RegDbLock();
+    RegDbLock(const RegDbLock&) = delete;
+    RegDbLock& operator=(const RegDbLock&) = delete;
+    bool owned() const { return owned_; }
+private:
+    HANDLE mutex_;
+    bool owned_;
+};
+
+} // namespace kvb

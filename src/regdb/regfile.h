@@ -1,0 +1,65 @@
+// The low-level file operations on "AUTOLNCH.REG". Each named operation opens the
+// file once, moves its bytes and closes it. Operations that must do more in one go
+// open it with OpenRegDB and use the positioned helpers on the handle.
+#pragma once
+#include "regdb/layout.h"
+
+namespace kvb {
+
+// Owns one open handle of the file; closes it on scope exit.
+class RegDbHandle {
+public:
+    explicit RegDbHandle(HANDLE h) : h_(h) {}
+    ~RegDbHandle() { Close(); }
+    RegDbHandle(const RegDbHandle&) = delete;
+    RegDbHandle& operator=(const RegDbHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    void Close();
+private:
+    HANDLE h_;
+};
+
+enum class RegDbAccess { Read, ReadWrite };
+
+// Opens the file, creating it with its initial contents first when it does not
+// exist. ReadWrite falls back to read-only access when writing is refused, so that
+// a read-only file still reads and simply takes no writes. INVALID_HANDLE_VALUE
+// when the file can be neither opened nor created.
+HANDLE OpenRegDB(RegDbAccess access);
+
+// The initial 280 bytes: RecordCount 0 and a new Preferences block.
+void InitialHeader(BYTE (&header)[kRecordsOffset]);
+
+// Creates the file afresh (or truncates it) with no records.
+void InitRegDB();
+
+// Positioned reads fill what the file holds and leave the rest of the buffer as it was;
+// they return the number of bytes read.
+DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);
+bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
+
+// RecordCount; 0 for a file of fewer than 2 bytes.
+WORD ReadCount(HANDLE h);
+bool WriteCount(HANDLE h, WORD count);
+// Zeroes the block, then fills what the file holds.
+void ReadPreferences(HANDLE h, Preferences* prefs);
+bool WritePreferences(HANDLE h, const Preferences* prefs);
+// Records first..first+n-1; those the file does not hold stay as they were.
+void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
+bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
+// Adds the record after the last counted one and raises RecordCount. The record is
+// written before the count, so a write cut short never leaves a count that promises
+// a record the file lacks. Nothing is appended when the count is already 65535: a
+// wrapped count of 0 would hide every record.
+// False when nothing was appended.
+bool AppendRecord(HANDLE h, const RegistryRecord& record);
+
+WORD GetRegistryCount();
+void LoadRegistryList(RegistryRecord* list, WORD capacity);
+void SaveRegistryList(const RegistryRecord* list, WORD capacity);
+void AppendRegistry(const RegistryRecord& record);
+void LoadPreferences(Preferences* prefs);
+void SavePreferences(const Preferences* prefs);
+
+} // namespace kvb

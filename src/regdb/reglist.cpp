@@ -1,0 +1,38 @@
+#include "regdb/reglist.h"
+
+namespace kvb {
+namespace {
+
+bool AllocationRefused()
+{
+#ifdef KVB_FAULT_INJECTION
+    // Test builds only: memory that cannot be had, on demand.
+    char value[8];
+    return GetEnvironmentVariableA("KVB_FAIL_REGISTRY_LIST", value, sizeof value) > 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+RegistryList::RegistryList(DWORD records, DWORD headerBytes)
+    : memory_(nullptr), bytes_(nullptr), header_(headerBytes)
+{
+    DWORD size = headerBytes + records * kRecordSize;
+    if (size == 0 || AllocationRefused())
+        return;
+    memory_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (memory_)
+        bytes_ = static_cast<BYTE*>(GlobalLock(memory_));
+}
+
+RegistryList::~RegistryList()
+{
+    if (bytes_)
+        GlobalUnlock(memory_);
+    if (memory_)
+        GlobalFree(memory_);
+}
+
+} // namespace kvb

@@ -1,0 +1,19 @@
+// Entering an application into, or removing it from, the still-image service's launch list.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+
+namespace kvb {
+
+// The command line registered for an application: the directory part of appPath
+// (everything before its last backslash), "\kvbenrol.exe ", the name, "#".
+// False, with out left empty, when it would not fit in outSize bytes.
+bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, size_t outSize);
+
+// Registers (reg non-zero) or removes the application by name. When registering with a
+// window, that window is posted "ScannerButton" once the service was reached. Acts only
+// in the still-image era; a name or command line beyond the service's 260-character
+// limits is not handed to it at all. Always 1.
+int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window);
+
+} // namespace kvb

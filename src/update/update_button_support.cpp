@@ -1,0 +1,84 @@
+// Moving a machine from the legacy button manager to the still-image event service.
+#include "kvbreg32.h"
+#include "regdb/fieldtext.h"
+#include "regdb/reglist.h"
+#include "sti/sti_register.h"
+#include "update/start_menu_sweep.h"
+#include <ole2.h>
+
+using namespace kvb;
+
+namespace {
+
+constexpr char kManagerClass[] = "NimbrelClass";
+constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kRunValue[] = "kvbwatch";
+constexpr DWORD kLookIntervalMs = 100;
+// A manager that ignores WM_CLOSE must not hold the update for ever.
+constexpr DWORD kManagerWaitMs = 10000;
+
+void RegisterEveryApplication()
+{
+    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    if (!file.valid())
+        return;
+    WORD count = ReadCount(file.get());
+    RegistryList list(count);
+    if (!list.ok())
+        return;
+    ReadRecords(file.get(), 0, count, list.records());
+    // The file is not held open while the service works.
+    file.Close();
+    for (DWORD i = 0; i < count; ++i) {
+        char appName[kAppNameSize + 1];
+        char appPath[kAppPathSize + 1];
+        FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
+        FieldToString(list.records()[i].AppPath, kAppPathSize, appPath, sizeof appPath);
+        StiRegisterLaunchApp(appName, appPath, 1, nullptr);
+    }
+}
+
+BOOL CALLBACK AskManagerWindowToClose(HWND window, LPARAM)
+{
+    char className[sizeof kManagerClass + 1];
+    if (GetClassNameA(window, className, sizeof className) && lstrcmpA(className, kManagerClass) == 0)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+void CloseLegacyManager()
+{
+    // Every window of the class is asked, not only the first one found.
+    EnumWindows(AskManagerWindowToClose, 0);
+    DWORD start = GetTickCount();
+    while (FindWindowA(kManagerClass, nullptr) && GetTickCount() - start < kManagerWaitMs)
+        Sleep(kLookIntervalMs);
+}
+
+void RemoveRunEntry()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, kRunValue);
+    RegCloseKey(key);
+}
+
+void SweepStartMenus()
+{
+    HRESULT init = OleInitialize(nullptr);
+    RemoveStartMenuShortcuts();
+    if (SUCCEEDED(init))
+        OleUninitialize();
+}
+
+} // namespace
+
+void WINAPI UpdateButtonSupport(HWND, HINSTANCE, LPSTR, int)
+{
+    RegisterEveryApplication();
+    CloseLegacyManager();
+    RemoveRunEntry();
+    SweepStartMenus();
+}
