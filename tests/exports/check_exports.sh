@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The DLL's export table (names, ordinals 2 to 11, undecorated) and its imports
+# (Windows system DLLs only, so that no runtime DLL has to ship beside it).
+set -u
+dll=$1
+dump=$(i686-w64-mingw32-objdump -p "$dll") || { echo "objdump failed"; exit 1; }
+fail=0
+want="2 InstallLaunchApp
+3 RegisterLaunchApp
+4 UnregisterLaunchApp
+5 PushLaunchPending
+6 SetPollingState
+7 IsAppAlone
+8 CheckPollingState
+9 LaunchApplication
+10 LaunchExe
+11 UpdateButtonSupport"
+# "[   k] Name" in the name table gives the index into the address table; ordinal = base + k.
+base=$(printf '%s\n' "$dump" | awk '/^Ordinal Base/ {print $3; exit}')
+got=$(printf '%s\n' "$dump" | awk -v base="$base" '
+  /^\[Ordinal\/Name Pointer\] Table/ {on=1; next}
+  on && /^\t\[/ {gsub(/[\[\]]/, ""); print $1 + base, $2; next}
+  on && !/^\t/ {on=0}' | sort -n)
+if [ "$got" != "$want" ]; then
+  echo "exports differ:"; echo "want:"; echo "$want"; echo "got:"; echo "$got"; fail=1
+fi
+if printf '%s\n' "$dump" | grep -q '^\s*\[ *[0-9]*\] +base\[ *1\]'; then echo "ordinal 1 is exported"; fail=1; fi
+allowed='^(KERNEL32|USER32|ADVAPI32|ole32|OLEAUT32|SHELL32|msvcrt)\.dll$'
+imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print $3}')
+for d in $imports; do
+  if ! printf '%s\n' "$d" | grep -qiE "$allowed"; then echo "imports a non-system DLL: $d"; fail=1; fi
+done
+[ $fail = 0 ] && echo "exports and imports as expected: $(echo $imports)"
+exit $fail

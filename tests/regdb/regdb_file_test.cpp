@@ -1,0 +1,177 @@
+// The file operations on "AUTOLNCH.REG", against files written byte by byte.
+#include "regdb/regfile.h"
+#include "regdb/regpath.h"
+#include "support/files.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace kt;
+
+namespace {
+
+kvb::RegistryRecord Record(const char* name, const char* path, DWORD wnd = 0)
+{
+    kvb::RegistryRecord r = {};
+    lstrcpynA(r.AppName, name, sizeof r.AppName);
+    lstrcpynA(r.AppPath, path, sizeof r.AppPath);
+    r.AppWnd = wnd;
+    return r;
+}
+
+TEST(RegPath, JoinsTheWindowsDirectoryAndTheName)
+{
+    struct Case { const char* dir; const char* want; } cases[] = {
+        {"C:\\WINDOWS", "C:\\WINDOWS\\AUTOLNCH.REG"},
+        {"C:\\", "C:\\AUTOLNCH.REG"},
+        {"", "\\AUTOLNCH.REG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        char out[MAX_PATH];
+        ASSERT_TRUE(kvb::BuildRegPath(c.dir, out, sizeof out));
+        EXPECT_STREQ(out, c.want);
+    }
+}
+
+TEST(RegPath, NeverTruncatesAPathThatDoesNotFit)
+{
+    // 246 characters + "\" + "AUTOLNCH.REG" + NUL is exactly 260 bytes.
+    std::string fits(246, 'd'), tooLong(247, 'd');
+    char out[MAX_PATH];
+    EXPECT_TRUE(kvb::BuildRegPath(fits.c_str(), out, sizeof out));
+    EXPECT_EQ(std::strlen(out), 259u);
+    EXPECT_FALSE(kvb::BuildRegPath(tooLong.c_str(), out, sizeof out));
+    EXPECT_STREQ(out, "");
+    std::string withSlash(246, 'd');
+    withSlash += '\\';   // 247 + 12 + NUL = 260: fits without another backslash
+    EXPECT_TRUE(kvb::BuildRegPath(withSlash.c_str(), out, sizeof out));
+}
+
+TEST(RegFile, FirstUseCreatesTheInitialFile)
+{
+    RemoveDb();
+    EXPECT_EQ(kvb::GetRegistryCount(), 0);
+    Bytes file = ReadDb();
+    ASSERT_EQ(file.size(), 280u);
+    const uint8_t first20[] = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+                               0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 20), Bytes(first20, first20 + 20));
+    EXPECT_EQ(Bytes(file.begin() + 20, file.end()), Bytes(260, 0));
+    EXPECT_EQ(file, InitialDb());
+}
+
+TEST(RegFile, AppendOnANewFile)
+{
+    RemoveDb();
+    kvb::RegistryRecord r = Record("Scan Desk", "C:\\Apps\\scan.exe");
+    r.NewFlag = 1;
+    kvb::AppendRegistry(r);
+    Bytes file = ReadDb();
+    ASSERT_EQ(file.size(), 680u);
+    EXPECT_EQ(Word(file, 0), 1);
+    EXPECT_EQ(Bytes(file.begin() + 280, file.end()),
+              RecordBytes({"Scan Desk", "C:\\Apps\\scan.exe", 0, 0, 1}));
+}
+
+TEST(RegFile, AppendAtTheLargestCountLeavesTheFileAsItIs)
+{
+    Bytes full = MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 65535);
+    WriteDb(full);
+    kvb::AppendRegistry(Record("B", "b.exe"));
+    EXPECT_EQ(ReadDb(), full);
+}
+
+TEST(RegFile, SaveListChangesOnlyTheChangedRecord)
+{
+    Bytes before = MakeDb(PrefsImage{}, {{"A", "a.exe", 1, 0, 1}, {"B", "b.exe", 2, 0, 0}, {"C", "c.exe"}});
+    WriteDb(before);
+    kvb::RegistryRecord list[3] = {};
+    kvb::LoadRegistryList(list, 3);
+    EXPECT_STREQ(list[1].AppName, "B");
+    list[1].AppWnd = 0x1234;
+    kvb::SaveRegistryList(list, 3);
+    Bytes after = ReadDb();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        bool inChangedRecord = i >= 280 + 400 + 388 && i < 280 + 400 + 392;
+        if (!inChangedRecord) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(Dword(after, 280 + 400 + 388), 0x1234u);
+}
+
+TEST(RegFile, SavePreferencesTouchesOnlyTheBlock)
+{
+    PrefsImage p;
+    p.word0 = 7; p.word6 = 5; p.word8 = 9; p.word10 = 0; p.word12 = 0xBEEF;
+    Bytes before = MakeDb(p, {{"A", "a.exe"}, {"B", "b.exe"}});
+    WriteDb(before);
+    kvb::Preferences prefs;
+    for (int i = 0; i < 5; ++i) {
+        kvb::LoadPreferences(&prefs);
+        kvb::SavePreferences(&prefs);
+    }
+    EXPECT_EQ(ReadDb(), before) << "the unnamed words survive load and save";
+
+    kvb::LoadPreferences(&prefs);
+    std::memset(&prefs, 0xCD, sizeof prefs);
+    kvb::SavePreferences(&prefs);
+    Bytes after = ReadDb();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 2), Bytes(before.begin(), before.begin() + 2));
+    EXPECT_EQ(Bytes(after.begin() + 2, after.begin() + 280), Bytes(278, 0xCD));
+    EXPECT_EQ(Bytes(after.begin() + 280, after.end()), Bytes(before.begin() + 280, before.end()));
+}
+
+TEST(RegFile, ShortFilesReadAsZero)
+{
+    // A count above the records present: the missing records read as all zero.
+    WriteDb(MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 3));
+    kvb::RegistryRecord list[3];
+    std::memset(list, 0, sizeof list);
+    kvb::LoadRegistryList(list, 3);
+    EXPECT_STREQ(list[0].AppName, "A");
+    kvb::RegistryRecord zero = {};
+    EXPECT_EQ(std::memcmp(&list[1], &zero, sizeof zero), 0);
+    EXPECT_EQ(std::memcmp(&list[2], &zero, sizeof zero), 0);
+
+    // Fewer than 2 bytes count 0, and an existing file is never replaced.
+    for (const Bytes& tiny : {Bytes{}, Bytes{0x05}}) {
+        WriteDb(tiny);
+        EXPECT_EQ(kvb::GetRegistryCount(), 0);
+        kvb::Preferences prefs;
+        std::memset(&prefs, 0xAB, sizeof prefs);
+        kvb::LoadPreferences(&prefs);
+        EXPECT_EQ(prefs.PollingState, 0);
+        EXPECT_EQ(ReadDb(), tiny);
+    }
+}
+
+TEST(RegFile, LoadWithNoRecordsLeavesTheListAlone)
+{
+    WriteDb(InitialDb());
+    kvb::RegistryRecord list[1];
+    std::memset(list, 0xAB, sizeof list);
+    kvb::LoadRegistryList(list, 1);
+    EXPECT_EQ(static_cast<uint8_t>(list[0].AppName[0]), 0xAB);
+}
+
+TEST(RegFile, CapacityBoundsReadsAndWrites)
+{
+    // The file holds more records than the list was sized for: neither read nor written.
+    Bytes before = MakeDb(PrefsImage{}, {{"A", "a.exe"}, {"B", "b.exe"}});
+    WriteDb(before);
+    kvb::RegistryRecord list[2];
+    std::memset(list, 0xAB, sizeof list);
+    kvb::LoadRegistryList(list, 1);
+    EXPECT_STREQ(list[0].AppName, "A");
+    EXPECT_EQ(static_cast<uint8_t>(list[1].AppName[0]), 0xAB);
+    list[0].AppWnd = 7;
+    kvb::SaveRegistryList(list, 1);
+    Bytes after = ReadDb();
+    EXPECT_EQ(Dword(after, 280 + 388), 7u);
+    EXPECT_EQ(Bytes(after.begin() + 680, after.end()), Bytes(before.begin() + 680, before.end()));
+}
+
+} // namespace

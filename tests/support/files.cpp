@@ -1,0 +1,115 @@
+#include "support/files.h"
+#include <windows.h>
+
+namespace kt {
+
+std::string WindowsDir()
+{
+    char dir[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+    return std::string(dir, n);
+}
+
+std::string RegDbPath()
+{
+    std::string dir = WindowsDir();
+    if (dir.empty() || dir.back() != '\\')
+        dir += '\\';
+    return dir + "AUTOLNCH.REG";
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Bytes ReadFileBytes(const std::string& path)
+{
+    Bytes bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    DWORD size = GetFileSize(h, nullptr);
+    bytes.resize(size);
+    DWORD got = 0;
+    if (size && !ReadFile(h, bytes.data(), size, &got, nullptr))
+        got = 0;
+    bytes.resize(got);
+    CloseHandle(h);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD put = 0;
+    if (!bytes.empty())
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+}
+
+void DeleteIfPresent(const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
+void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
+void RemoveDb() { DeleteIfPresent(RegDbPath()); }
+
+std::string ExePath()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n);
+}
+
+std::string ExeDir()
+{
+    std::string path = ExePath();
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string HelperPath(const std::string& name)
+{
+    std::string here = ExeDir() + "\\" + name + ".exe";
+    if (FileExists(here))
+        return here;
+    std::string dir = ExeDir();
+    return dir.substr(0, dir.find_last_of('\\')) + "\\" + name + ".exe";
+}
+
+std::string TempPath(const std::string& tag)
+{
+    static LONG counter;
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string path = std::string(dir) + "kvbt_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+                       std::to_string(InterlockedIncrement(&counter)) + ".txt";
+    DeleteIfPresent(path);
+    return path;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    Bytes b = ReadFileBytes(path);
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t c : b) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace kt

@@ -1,0 +1,61 @@
+// Other processes for the tests: helper programs, a second copy of the test program
+// in a child role, and the message-recording listener window.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kt {
+
+constexpr DWORD kExitTimedOut = 0xFFFFFFFF;
+
+class Process {
+public:
+    Process() = default;
+    Process(HANDLE h, DWORD pid) : h_(h), pid_(pid) {}
+    Process(Process&& o) noexcept : h_(o.h_), pid_(o.pid_) { o.h_ = nullptr; }
+    Process& operator=(Process&& o) noexcept;
+    ~Process();
+    bool started() const { return h_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    HANDLE handle() const { return h_; }
+    // The exit code, or kExitTimedOut when it is still running after timeoutMs.
+    DWORD Wait(DWORD timeoutMs);
+    void Kill();
+private:
+    HANDLE h_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+Process Start(const std::string& commandLine);
+// This test program again, running the child role `role` (see test_main.h).
+Process StartSelf(const std::string& role, const std::string& args = "");
+// Starts the role and waits for its exit code; kExitTimedOut (and the child killed) past the bound.
+DWORD RunSelf(const std::string& role, const std::string& args = "", DWORD timeoutMs = 30000);
+
+// Polls `done` every 10 ms for at most timeoutMs.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+
+// A top-level window in another process that records, one line each, the registered
+// messages it receives (by name) with their wParam.
+class Listener {
+public:
+    // helper: the listener program's name, so that a test can pick a version copy.
+    explicit Listener(const std::vector<std::string>& messages, const std::string& helper = "listener");
+    ~Listener();
+    bool ready() const { return window_ != nullptr; }
+    HWND window() const { return window_; }
+    // Closes the window after it has handled everything posted to it before, and waits.
+    void Stop();
+    // "NAME WPARAM" pairs in the order received.
+    std::vector<std::pair<std::string, UINT_PTR>> Received() const;
+    int Count(const std::string& message) const;
+private:
+    Process process_;
+    HWND window_ = nullptr;
+    std::string log_;
+};
+
+} // namespace kt
