@@ -1,0 +1,79 @@
+// The polling switch: stored in the file, and outside the still-image era broadcast
+// to every top-level window.
+#include "api/era.h"
+#include "kvbreg32.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+namespace {
+
+TEST(Polling, FreshDatabaseSaysOn)
+{
+    RemoveDb();
+    EXPECT_EQ(CheckPollingState(), 1u);
+    EXPECT_EQ(ReadDb(), InitialDb());
+}
+
+TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
+{
+    const bool era = TestRunsInStillImageEra();
+    struct Case { int state; BOOL result; int stored; } cases[] = {
+        {5, TRUE, 1}, {0, TRUE, 0}, {-1, FALSE, 0}, {1, TRUE, 1},
+    };
+    PrefsImage prefs;
+    prefs.word6 = 5;
+    WriteDb(MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\scan.exe"}}));
+    Listener listener({"NimbrelButtonPoll"});
+    ASSERT_TRUE(listener.ready());
+
+    std::vector<UINT_PTR> told;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Bytes before = ReadDb();
+        DWORD start = GetTickCount();
+        EXPECT_EQ(SetPollingState(c.state), c.result);
+        DWORD took = GetTickCount() - start;
+        EXPECT_EQ(CheckPollingState(), static_cast<DWORD>(c.stored));
+        if (c.result) {
+            Bytes expected = before;
+            PutWord(expected, kOffPolling, static_cast<uint16_t>(c.stored));
+            EXPECT_EQ(ReadDb(), expected) << "only PollingState changes";
+            if (era) {
+                EXPECT_LT(took, 500u) << "no broadcast and no pause in the era";
+            } else {
+                EXPECT_GE(took, 990u) << "the broadcast is followed by a pause";
+                told.push_back(static_cast<UINT_PTR>(c.stored));
+            }
+        } else {
+            EXPECT_EQ(ReadDb(), before);
+            EXPECT_LT(took, 500u);
+        }
+    }
+    listener.Stop();
+    std::vector<UINT_PTR> seen;
+    for (const auto& m : listener.Received())
+        seen.push_back(m.second);
+    EXPECT_EQ(seen, told) << "the listener in another process sees each new state as wParam";
+}
+
+TEST(Polling, AHungWindowDoesNotHangTheCaller)
+{
+    if (TestRunsInStillImageEra())
+        GTEST_SKIP() << "no broadcast in the still-image era";
+    WriteDb(InitialDb());
+    std::string ready = TempPath("hung");
+    Process hung = Start("\"" + HelperPath("hungwindow") + "\" \"" + ready + "\" 60000");
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(ready); }, 15000));
+    DWORD start = GetTickCount();
+    EXPECT_TRUE(SetPollingState(0));
+    DWORD took = GetTickCount() - start;
+    hung.Kill();
+    DeleteIfPresent(ready);
+    EXPECT_LT(took, 10000u);
+    EXPECT_EQ(CheckPollingState(), 0u);
+}
+
+} // namespace
