@@ -1,0 +1,203 @@
+// A button press reaches the application: a running one is told, a closed one started.
+#include "api/era.h"
+#include "kvbreg32.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+
+using namespace kt;
+
+namespace {
+
+constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
+constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
+
+std::string Version()
+{
+    return TestRunsInStillImageEra() ? "winxp" : "nt40";
+}
+
+bool LaunchEventSignalled()
+{
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEvent);
+    bool signalled = event && WaitForSingleObject(event, 1) == WAIT_OBJECT_0;
+    if (event)
+        CloseHandle(event);
+    return signalled;
+}
+
+void ResetLaunchEvent()
+{
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    ASSERT_NE(event, nullptr);
+    ResetEvent(event);
+    CloseHandle(event);
+}
+
+bool InStillImageList(const std::string& name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    bool present = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
+}
+
+// The command line by which the scanning application is installed: it logs to `log`.
+std::string ScanAppCommand(const std::string& log, const std::string& name)
+{
+    return "\"" + HelperPath("scanapp_" + Version()) + "\" \"" + log + "\" \"" + name + "\"";
+}
+
+std::vector<std::string> WaitForExit(const std::string& log)
+{
+    WaitUntil([&] {
+        auto lines = ReadLines(log);
+        return !lines.empty() && lines.back() == "exit";
+    }, 20000);
+    return ReadLines(log);
+}
+
+int CountOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+class Launch : public testing::Test {
+protected:
+    void SetUp() override { ResetLaunchEvent(); }
+    void TearDown() override { ResetLaunchEvent(); }
+};
+
+TEST_F(Launch, ARunningApplicationIsToldAndNothingIsStarted)
+{
+    Listener first({"ScannerButton"}), second({"ScannerButton"});
+    ASSERT_TRUE(first.ready() && second.ready());
+    std::string log = TempPath("notstarted");
+    std::string command = ScanAppCommand(log, "Scan Desk");
+    auto wnd = [](const Listener& l) { return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(l.window())); };
+    PrefsImage prefs;
+    prefs.launchPending = 0;
+    // Two records share a command line; only the first in file order is dispatched.
+    Bytes before = MakeDb(prefs, {{"Scan Desk", command, wnd(first)}, {"Other", command, wnd(second)}});
+
+    struct Case { const char* name; BOOL (WINAPI* call)(LPCSTR); std::string arg; } cases[] = {
+        {"by name in other letter case", LaunchApplication, "sCAN dESK"},
+        {"by command line in other letter case", LaunchExe, [&] { std::string s = command;
+             std::transform(s.begin(), s.end(), s.begin(), ::toupper); return s; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDb(before);
+        EXPECT_EQ(c.call(c.arg.c_str()), TRUE);
+        Bytes expected = before;
+        for (size_t i = 0; i < command.size(); ++i)
+            expected[kOffLaunchPath + i] = static_cast<uint8_t>(command[i]);
+        EXPECT_EQ(ReadDb(), expected) << "only LaunchAppPath changes";
+        EXPECT_FALSE(LaunchEventSignalled());
+    }
+    first.Stop();
+    second.Stop();
+    EXPECT_EQ(first.Count("ScannerButton"), 2);
+    EXPECT_EQ(second.Count("ScannerButton"), 0);
+    Sleep(300);
+    EXPECT_FALSE(FileExists(log)) << "nothing was started";
+}
+
+TEST_F(Launch, AClosedApplicationIsStartedAndTakesThePress)
+{
+    const bool era = TestRunsInStillImageEra();
+    std::string log = TempPath("started");
+    std::string command = ScanAppCommand(log, "Scan Desk");
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", command}}));
+
+    EXPECT_EQ(LaunchApplication("Scan Desk"), TRUE);
+    auto lines = WaitForExit(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ran");
+    EXPECT_EQ(CountOf(lines, "register 1"), 1);
+    std::vector<std::string> pending;
+    for (const auto& l : lines)
+        if (l.rfind("pending ", 0) == 0)
+            pending.push_back(l);
+    EXPECT_EQ(pending, (std::vector<std::string>{"pending 1", "pending 0"}));
+    EXPECT_EQ(CountOf(lines, "ScannerButton"), era ? 2 : 1);
+    EXPECT_FALSE(LaunchEventSignalled()) << "the started application took the hand-over";
+
+    DbView db = Parse(ReadDb());
+    EXPECT_EQ(db.prefs.launchPending, 0);
+    std::string upper = command;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_EQ(db.prefs.launchAppPath, upper);
+
+    // A second application registering afterwards gets no press through the event.
+    std::string otherLog = TempPath("second");
+    Process other = Start(ScanAppCommand(otherLog, "Photo Tool"));
+    auto otherLines = WaitForExit(otherLog);
+    EXPECT_EQ(CountOf(otherLines, "ScannerButton"), era ? 1 : 0);
+    EXPECT_EQ(CountOf(otherLines, "pending 1"), 0);
+
+    UnregisterLaunchApp("Scan Desk");
+    UnregisterLaunchApp("Photo Tool");
+    DeleteIfPresent(log);
+    DeleteIfPresent(otherLog);
+}
+
+TEST_F(Launch, AnApplicationThatCannotStartIsDropped)
+{
+    const bool era = TestRunsInStillImageEra();
+    std::string notAProgram = TempPath("notaprogram") + ".exe";
+    WriteFileBytes(notAProgram, Bytes(64, 'x'));
+    struct Case { const char* name; std::string command; } cases[] = {
+        {"missing program", WindowsDir() + "\\nowhere\\missing.exe"},
+        {"not a program", "\"" + notAProgram + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDb(InitialDb());
+        ASSERT_NE(InstallLaunchApp("Keeper", "C:\\Apps\\keeper.exe"), 0u);
+        ASSERT_NE(InstallLaunchApp("Gone App", c.command.c_str()), 0u);
+        EXPECT_EQ(InStillImageList("Gone App"), era);
+
+        EXPECT_EQ(LaunchApplication("gone app"), TRUE);
+        DbView db = Parse(ReadDb());
+        ASSERT_EQ(db.records.size(), 1u);
+        EXPECT_EQ(db.records[0].name, "Keeper");
+        EXPECT_FALSE(InStillImageList("Gone App"));
+        EXPECT_EQ(db.prefs.launchPending, 1);
+        EXPECT_EQ(db.prefs.launchAppPath, c.command);
+        EXPECT_FALSE(LaunchEventSignalled());
+        UnregisterLaunchApp("Keeper");
+    }
+    DeleteIfPresent(notAProgram);
+}
+
+TEST_F(Launch, NothingMatchesNothingHappens)
+{
+    std::string huge(300, 'a');
+    Bytes records = MakeDb(PrefsImage{}, {{std::string(127, 'a'), std::string(259, 'a')}});
+    // The fields without their NUL end at the field's end.
+    for (size_t i = 0; i < 128; ++i)
+        records[280 + i] = 'a';
+    for (size_t i = 0; i < 260; ++i)
+        records[280 + 128 + i] = 'a';
+    struct Case { const char* name; Bytes db; BOOL (WINAPI* call)(LPCSTR); const char* arg; } cases[] = {
+        {"empty database", InitialDb(), LaunchApplication, "Scan Desk"},
+        {"unknown name", records, LaunchApplication, "Scan Desk"},
+        {"over-long name", records, LaunchApplication, huge.c_str()},
+        {"over-long command line", records, LaunchExe, huge.c_str()},
+        {"null name", records, LaunchApplication, nullptr},
+        {"null command line", records, LaunchExe, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDb(c.db);
+        EXPECT_EQ(c.call(c.arg), TRUE);
+        EXPECT_EQ(ReadDb(), c.db);
+        EXPECT_FALSE(LaunchEventSignalled());
+    }
+}
+
+} // namespace
