@@ -1,0 +1,76 @@
+// A stand-in for the legacy button manager: a top-level window of its class that goes
+// a while after it is asked to close, or not at all. It writes "ready" into its log once
+// the window exists and "close" for every WM_CLOSE it receives.
+// usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS
+// Exit code 0 when it closed on request, 1 when its lifetime ended first.
+#include <windows.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr UINT_PTR kLifetimeTimer = 1, kCloseTimer = 2;
+HANDLE g_log = INVALID_HANDLE_VALUE;
+bool g_ignoreClose = false;
+UINT g_closeDelayMs = 0;
+int g_exitCode = 1;
+
+void LogLine(const char* line)
+{
+    DWORD put = 0;
+    WriteFile(g_log, line, lstrlenA(line), &put, nullptr);
+    WriteFile(g_log, "\n", 1, &put, nullptr);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        LogLine("close");
+        // The window stays until the delay has passed, as a busy program's would.
+        if (!g_ignoreClose)
+            SetTimer(window, kCloseTimer, g_closeDelayMs ? g_closeDelayMs : 1, nullptr);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kCloseTimer)
+            g_exitCode = 0;
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    g_log = CreateFileA(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, 0, nullptr);
+    if (g_log == INVALID_HANDLE_VALUE)
+        return 3;
+    g_ignoreClose = std::strcmp(argv[2], "ignore") == 0;
+    g_closeDelayMs = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "NimbrelClass";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA(wc.lpszClassName, "Button Manager", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window)
+        return 4;
+    SetTimer(window, kLifetimeTimer, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)), nullptr);
+    LogLine("ready");
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    CloseHandle(g_log);
+    return g_exitCode;
+}

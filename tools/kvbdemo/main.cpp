@@ -1,0 +1,309 @@
+// kvbdemo: the library's story told end to end, with every other program of it played
+// by a copy of this demo in another process.
+#include "kvbreg32.h"
+#include "roles.h"
+#include "show.h"
+#include <objbase.h>
+#include <shlobj.h>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string SelfPath()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, n);
+}
+
+std::string SelfDir()
+{
+    std::string path = SelfPath();
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+void Heading(const char* text)
+{
+    std::printf("\n== %s ==\n", text);
+    std::fflush(stdout);
+}
+
+void Say(const std::string& text)
+{
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string Hex(UINT_PTR value)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+// Lines of a role's log that start with `prefix`, joined for printing.
+int CountLines(const std::string& log, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& line : LogLines(log))
+        n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+std::string LineStarting(const std::string& log, const std::string& prefix)
+{
+    for (const auto& line : LogLines(log))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line;
+    return "(nothing)";
+}
+
+void FirstUse()
+{
+    Heading("1. The database is created on first use");
+    DeleteFileA(DatabasePath().c_str());
+    Say("No " + DatabasePath() + " yet. The first call of any process creates it:");
+    DWORD polling = CheckPollingState();
+    ShowDatabase();
+    Say("CheckPollingState() = " + std::to_string(polling) + " (button polling is on in a new database).");
+}
+
+// Runs in the copy that sees Windows NT 4.0, where the legacy button manager is told
+// of the polling switch by a broadcast.
+int PollingOutsideTheEra()
+{
+    RoleProcess listener = StartRole(SelfPath(), "listen", "NimbrelButtonPoll");
+    Say("A listener window runs in another process (pid " + std::to_string(GetProcessId(listener.process)) +
+        "), standing in for the legacy button manager.");
+    for (int state : {0, 1}) {
+        DWORD start = GetTickCount();
+        BOOL result = SetPollingState(state);
+        DWORD took = GetTickCount() - start;
+        std::string heard = LineStarting(listener.log, "NimbrelButtonPoll " + std::to_string(state));
+        Say("SetPollingState(" + std::to_string(state) + ") = " + (result ? "TRUE" : "FALSE") + " after " +
+            std::to_string(took) + " ms; the listener received: " + heard +
+            "; CheckPollingState() now reads " + std::to_string(CheckPollingState()) + ".");
+    }
+    Say("SetPollingState(-1) = " + std::string(SetPollingState(-1) ? "TRUE" : "FALSE") + " (refused; nothing stored or sent).");
+    StopRole(listener);
+    return 0;
+}
+
+void Polling()
+{
+    Heading("2. Button polling, on a Windows version without the still-image service");
+    std::string copy = SelfDir() + "\\kvbdemo_nt40.exe";
+    RoleProcess older;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = "\"" + copy + "\" polling";
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, 30000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    DWORD start = GetTickCount();
+    SetPollingState(1);
+    Say("Here, in the still-image era, SetPollingState(1) only stores the switch: it took " +
+        std::to_string(GetTickCount() - start) + " ms, with no broadcast.");
+}
+
+void Registration()
+{
+    Heading("3. Applications register");
+    UINT message = InstallLaunchApp("Scan Desk", "C:\\Apps\\Scan\\scan.exe");
+    Say("A setup program installs \"Scan Desk\": InstallLaunchApp = " + Hex(message) +
+        ", the number of the \"ScannerButton\" message.");
+    InstallLaunchApp("Zelkor Quorvane", "C:\\Zelkor\\quorvane.exe /button");
+    Say("It installs the maker's \"Zelkor Quorvane\", which becomes the default application: " + DefaultAppName() + ".");
+    ShowDatabase();
+    ShowStillImageList();
+
+    RoleProcess listener = StartRole(SelfPath(), "listen", "NewRegistry");
+    RoleProcess photo = StartRole(SelfPath(), "listen", "ScannerButton");
+    Say("A scanning application \"Photo Tool\" registers its window " + Hex(reinterpret_cast<UINT_PTR>(photo.window)) +
+        " while a listener runs in another process.");
+    RegisterLaunchApp(photo.window, "Photo Tool", "C:\\Photo\\phototool.exe", 0);
+    WaitForLine(listener.log, "NewRegistry", 5000);
+    StopRole(listener);
+    Say("The listener received: " + LineStarting(listener.log, "NewRegistry") + " (wParam = the registering window).");
+    ShowDatabase();
+    ShowStillImageList();
+    StopRole(photo);
+
+    UnregisterLaunchApp("Scan Desk");
+    Say("\"Scan Desk\" is unregistered:");
+    ShowDatabase();
+    ShowStillImageList();
+}
+
+void ButtonPress()
+{
+    Heading("4. A button press reaches the application");
+    std::string log = TempFile("scanner");
+    std::string command = "\"" + SelfPath() + "\" scanapp \"" + log + "\" \"Demo Scanner\"";
+    InstallLaunchApp("Demo Scanner", command.c_str());
+    Say("A setup program installs \"Demo Scanner\" with the command line " + command);
+
+    // The user starts it: it registers its window.
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = command;
+    CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    WaitForLine(log, "pending");
+    RoleProcess running;
+    running.process = pi.hProcess;
+    running.log = log;
+    running.window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(
+        std::strtoul(LineStarting(log, "window ").c_str() + 7, nullptr, 16)));
+    CloseHandle(pi.hThread);
+    int before = CountLines(log, "ScannerButton");
+    Say("The user starts it; it registers its window " + Hex(reinterpret_cast<UINT_PTR>(running.window)) +
+        " and has " + std::to_string(before) + " press(es) so far (in the still-image era every registration "
+        "reaching the service brings one).");
+
+    LaunchApplication("demo scanner");
+    Sleep(300);
+    Say("The button is pressed: LaunchApplication(\"demo scanner\"). The running instance now has " +
+        std::to_string(CountLines(log, "ScannerButton")) + " press(es); nothing was started.");
+    StopRole(running);
+    Say("The user closes it.");
+
+    DeleteFileA(log.c_str());
+    LaunchApplication("Demo Scanner");
+    WaitForLine(log, "pending");
+    Sleep(300);
+    Say("The button is pressed again: the application is started from its command line. The new instance "
+        "registered its window, received " + std::to_string(CountLines(log, "ScannerButton")) +
+        " \"ScannerButton\" (one through the launch hand-over, one from the still-image registration), and "
+        "PushLaunchPending with its own command line answered " + LineStarting(log, "pending").substr(8) + ".");
+    ShowDatabase();
+    RoleProcess started;
+    started.window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(
+        std::strtoul(LineStarting(log, "window ").c_str() + 7, nullptr, 16)));
+    StopRole(started);
+    Sleep(300);
+    UnregisterLaunchApp("Demo Scanner");
+    DeleteFileA(log.c_str());
+
+    // An application whose program has since been deleted.
+    std::string program = SelfDir() + "\\oldviewer.exe";
+    CopyFileA(SelfPath().c_str(), program.c_str(), FALSE);
+    InstallLaunchApp("Old Viewer", program.c_str());
+    DeleteFileA(program.c_str());
+    Say("\"Old Viewer\" is installed as " + program + ", and its program is then deleted.");
+    LaunchApplication("Old Viewer");
+    Say("Its button press finds no program: the application is dropped.");
+    ShowDatabase();
+    ShowStillImageList();
+}
+
+void SetRunValue()
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const char value[] = "C:\\Legacy\\kvbwatch.exe";
+    RegSetValueExA(key, "kvbwatch", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+    RegCloseKey(key);
+}
+
+bool RunValuePresent()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return false;
+    bool present = RegQueryValueExA(key, "kvbwatch", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
+}
+
+std::string MakeManagerShortcut(const std::string& target)
+{
+    char startup[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, 0, startup)))
+        return "";
+    std::string link = std::string(startup) + "\\Button Manager.lnk";
+    CoInitialize(nullptr);
+    IShellLinkA* shell = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&shell)))) {
+        shell->SetPath(target.c_str());
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            WCHAR wide[MAX_PATH];
+            MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+            file->Save(wide, TRUE);
+            file->Release();
+        }
+        shell->Release();
+    }
+    CoUninitialize();
+    return link;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Update()
+{
+    Heading("5. The machine moves to the still-image service");
+    std::string legacyDir = SelfDir() + "\\legacy";
+    CreateDirectoryA(legacyDir.c_str(), nullptr);
+    std::string program = legacyDir + "\\KVBWATCH.EXE";
+    CopyFileA(SelfPath().c_str(), program.c_str(), FALSE);
+    RoleProcess manager = StartRole(SelfPath(), "manager", "");
+    SetRunValue();
+    std::string link = MakeManagerShortcut(program);
+    Say("The legacy button manager runs (window of class \"NimbrelClass\"), starts from the Run value \"kvbwatch\", "
+        "and has a Startup shortcut " + link + " to " + program + ".");
+
+    std::string line = "rundll32.exe \"" + SelfDir() + "\\kvbreg32.dll\",UpdateButtonSupport";
+    Say("Running: " + line);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    DWORD start = GetTickCount();
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, 60000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    Say("It took " + std::to_string(GetTickCount() - start) + " ms.");
+    bool managerGone = WaitForSingleObject(manager.process, 5000) == WAIT_OBJECT_0;
+    Say(std::string("The legacy manager ") + (managerGone ? "was closed (" + LineStarting(manager.log, "closed") + ")" : "is still running") + ".");
+    Say(std::string("The Run value \"kvbwatch\" is ") + (RunValuePresent() ? "still there" : "removed") + ".");
+    Say(std::string("The shortcut is ") + (Exists(link) ? "still there" : "deleted") + ", the manager's program " +
+        (Exists(program) ? "still there" : "deleted") + ".");
+    Say("Every registered application is in the still-image launch list:");
+    ShowDatabase();
+    ShowStillImageList();
+    StopRole(manager);
+    RemoveDirectoryA(legacyDir.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "polling")
+        return PollingOutsideTheEra();
+    int role = RunRole(argc, argv);
+    if (role >= 0)
+        return role;
+    std::printf("kvbreg32 demo: the list of applications a scanner's button starts or tells.\n");
+    FirstUse();
+    Polling();
+    Registration();
+    ButtonPress();
+    Update();
+    std::printf("\nDone.\n");
+    return 0;
+}
