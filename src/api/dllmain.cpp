@@ -1,4 +1,5 @@
 #include "api/launch_event.h"
+#include "regdb/dblock.h"
 
 namespace kvb {
 namespace {
@@ -29,6 +30,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         if (kvb::g_launchEvent)
             CloseHandle(kvb::g_launchEvent);
         kvb::g_launchEvent = nullptr;
+        kvb::CloseRegDbLock();
         break;
     default:
         break;

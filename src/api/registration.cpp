@@ -32,9 +32,13 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
     if (!appName || !commandLine)
         return 0;
     RegistryRecord record = MakeRecord(appName, commandLine, nullptr, 1);
-    UINT result = AddRegistry(record) ? ScannerButtonMessage() : 0;
-    CheckDefaultApplication();
-    SetZelkorDefault(appName);
+    UINT result = 0;
+    {
+        RegDbSession db;
+        result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
+        CheckDefaultApplication(db);
+        SetZelkorDefault(db, appName);
+    }
     StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
     return result;
 }
@@ -44,8 +48,14 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
     if (!window || !IsWindow(window) || !appName || !commandLine)
         return 0;
     RegistryRecord record = MakeRecord(appName, commandLine, window, 0);
-    UINT result = AddRegistry(record) ? ScannerButtonMessage() : 0;
-    CheckDefaultApplication();
+    // Every top-level window hears of the window first; a broadcast is never made under the lock.
+    AnnounceRegistry(record);
+    UINT result = 0;
+    {
+        RegDbSession db;
+        result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
+        CheckDefaultApplication(db);
+    }
     // The hand-over of a launch by button: the first application to register after it
     // takes the press.
     HANDLE launched = LaunchEvent();

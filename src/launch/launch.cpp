@@ -5,7 +5,6 @@
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
-#include <cstring>
 
 using namespace kvb;
 
@@ -13,37 +12,30 @@ namespace {
 
 enum class MatchField { AppName, AppPath };
 
-// Equal apart from the letter case of a to z. Each string takes part only when it
-// fits a 260-byte buffer; a null one matches nothing.
-bool CompareUpperCase(const char* field, size_t fieldSize, const char* wanted)
+// A string takes part in a comparison only when it fits a 260-byte buffer with its
+// NUL; a null one matches nothing. Returns its length, or -1.
+int ComparableLength(const char* wanted)
 {
     if (!wanted)
-        return false;
-    char upperWanted[MAX_PATH];
-    size_t length = 0;
-    while (length < sizeof upperWanted && wanted[length] != '\0')
+        return -1;
+    int length = 0;
+    while (length < MAX_PATH && wanted[length] != '\0')
         ++length;
-    if (length >= sizeof upperWanted || FieldLength(field, fieldSize) >= sizeof upperWanted)
-        return false;
-    char upperField[MAX_PATH];
-    FieldToString(field, fieldSize, upperField, sizeof upperField);
-    CopyMemory(upperWanted, wanted, length + 1);
-    AsciiUpper(upperField, sizeof upperField);
-    AsciiUpper(upperWanted, sizeof upperWanted);
-    return strcmp(upperField, upperWanted) == 0;
+    return length < MAX_PATH ? length : -1;
 }
 
-// Reads the first matching record; false when none matches.
-bool FindRecord(MatchField field, const char* wanted, RegistryRecord& found)
+// Reads the first matching record of the open file; false when none matches.
+bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecord& found)
 {
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
-    if (!file.valid())
+    int length = ComparableLength(wanted);
+    if (length < 0)
         return false;
     bool matched = false;
-    ScanRecords(file.get(), ReadCount(file.get()), [&](WORD, RegistryRecord& record) {
+    ScanRecords(file, ReadCount(file), [&](WORD, RegistryRecord& record) {
+        // Equal apart from the letter case of a to z.
         bool same = field == MatchField::AppName
-                        ? CompareUpperCase(record.AppName, kAppNameSize, wanted)
-                        : CompareUpperCase(record.AppPath, kAppPathSize, wanted);
+                        ? FieldEqualsUpperCase(record.AppName, kAppNameSize, wanted, length)
+                        : FieldEqualsUpperCase(record.AppPath, kAppPathSize, wanted, length);
         if (!same)
             return Visit::Next;
         found = record;
@@ -53,38 +45,15 @@ bool FindRecord(MatchField field, const char* wanted, RegistryRecord& found)
     return matched;
 }
 
-// Stores the dispatched application as the last launched one, and marks the launch
-// pending when it is to be started.
-void UpdateLaunchPreferences(const char* appPath, bool setPending)
+HWND RecordWindow(const RegistryRecord& record)
 {
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (!file.valid())
-        return;
-    Preferences prefs;
-    ReadPreferences(file.get(), &prefs);
-    lstrcpynA(prefs.LaunchAppPath, appPath, sizeof prefs.LaunchAppPath);
-    if (setPending)
-        prefs.LaunchPending = 1;
-    WritePreferences(file.get(), &prefs);
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(record.AppWnd));
 }
 
-void DoLaunchApp(const RegistryRecord& record)
+// The application is started from its command line; LaunchAppPath and LaunchPending
+// are already in the file, so the new instance finds them.
+void StartApplication(const char* appName, const char* appPath)
 {
-    char appName[kAppNameSize + 1];
-    char appPath[kAppPathSize + 1];
-    FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
-    FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
-
-    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(record.AppWnd));
-    if (window && IsWindow(window)) {
-        UpdateLaunchPreferences(appPath, false);
-        PostMessageA(window, RegisterWindowMessageA("ScannerButton"), 0, 0);
-        return;
-    }
-    // LaunchAppPath and LaunchPending go into the file in one write, before the event is
-    // signalled and the program started, so the new instance finds them.
-    UpdateLaunchPreferences(appPath, true);
     HANDLE launched = LaunchEvent();
     if (launched)
         SetEvent(launched);
@@ -100,8 +69,33 @@ void DoLaunchApp(const RegistryRecord& record)
 BOOL Dispatch(MatchField field, const char* wanted)
 {
     RegistryRecord record;
-    if (FindRecord(field, wanted, record))
-        DoLaunchApp(record);
+    bool alive = false;
+    {
+        // The search and the Preferences update are one read-modify-write: the record
+        // found is the one recorded as launched. Nothing that can block happens here.
+        RegDbLock lock;
+        RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
+        if (!file.valid() || !FindRecord(file.get(), field, wanted, record))
+            return TRUE;
+        HWND window = RecordWindow(record);
+        alive = window && IsWindow(window);
+        Preferences prefs;
+        ReadPreferences(file.get(), &prefs);
+        FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
+        // A live window takes the press itself; otherwise the start is pending.
+        if (!alive)
+            prefs.LaunchPending = 1;
+        WritePreferences(file.get(), &prefs);
+    }
+    if (alive) {
+        PostMessageA(RecordWindow(record), RegisterWindowMessageA("ScannerButton"), 0, 0);
+        return TRUE;
+    }
+    char appName[kAppNameSize + 1];
+    char appPath[kAppPathSize + 1];
+    FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
+    FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
+    StartApplication(appName, appPath);
     return TRUE;
 }
 

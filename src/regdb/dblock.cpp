@@ -1,9 +1,26 @@
 #include "regdb/dblock.h"
 
 namespace kvb {
+namespace {
 
-RegDbLock::RegDbLock()
-    : mutex_(CreateMutexA(nullptr, FALSE, kRegDbLockName)), owned_(false)
+// This process's handle of the lock, opened on first use and kept until the library
+// unloads: opening it for every call would cost as much as the small calls themselves.
+HANDLE volatile g_lock;
+
+HANDLE LockHandle()
+{
+    if (!g_lock) {
+        HANDLE opened = CreateMutexA(nullptr, FALSE, kRegDbLockName);
+        if (opened && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_lock), opened,
+                                                        nullptr) != nullptr)
+            CloseHandle(opened);   // another thread of this process was first
+    }
+    return g_lock;
+}
+
+} // namespace
+
+RegDbLock::RegDbLock() : mutex_(LockHandle()), owned_(false)
 {
     if (!mutex_)
         return;
@@ -18,8 +35,13 @@ RegDbLock::~RegDbLock()
 {
     if (owned_)
         ReleaseMutex(mutex_);
-    if (mutex_)
-        CloseHandle(mutex_);
+}
+
+void CloseRegDbLock()
+{
+    HANDLE h = InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&g_lock), nullptr);
+    if (h)
+        CloseHandle(h);
 }
 
 } // namespace kvb

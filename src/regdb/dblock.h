@@ -23,4 +23,7 @@ private:
     bool owned_;
 };
 
+// Closes this process's handle of the lock; the library calls it when it unloads.
+void CloseRegDbLock();
+
 } // namespace kvb

@@ -33,18 +33,97 @@ void StringToField(const char* text, char* field, size_t size)
     field[n] = '\0';
 }
 
-bool FieldEqualsNoCase(const char* field, size_t size, const char* text)
+namespace {
+
+char FoldAscii(char c)
 {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Printable ASCII holds no character the platform's comparison ignores, so two such
+// strings compare equal exactly when their bytes do (after folding a to z when letter
+// case is ignored). Any other text goes to the platform's comparison itself.
+bool IsPlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+bool IsAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The length of the text and whether it is all printable ASCII, in one pass.
+size_t MeasureText(const char* text, size_t size, bool& plain)
+{
+    plain = true;
+    size_t n = 0;
+    for (; n < size && text[n] != '\0'; ++n)
+        plain = plain && IsPlainAscii(static_cast<unsigned char>(text[n]));
+    return n;
+}
+
+} // namespace
+
+TextMatcher::TextMatcher(const char* text, LetterCase letterCase)
+    : text_(text), length_(MeasureText(text, static_cast<size_t>(-1), plain_)), letterCase_(letterCase)
+{
+}
+
+bool TextMatcher::Matches(const char* field, size_t size) const
+{
+    // Most records differ from the text early: after a common printable prefix, two
+    // different letters or digits settle it, whatever follows.
+    if (plain_) {
+        for (size_t i = 0; i < size && i < length_; ++i) {
+            char a = field[i], b = text_[i];
+            if (!IsPlainAscii(static_cast<unsigned char>(a)))
+                break;
+            bool same = letterCase_ == LetterCase::Ignored ? FoldAscii(a) == FoldAscii(b) : a == b;
+            if (!same) {
+                if (IsAlphanumeric(a) && IsAlphanumeric(b))
+                    return false;
+                break;
+            }
+        }
+    }
+    bool fieldPlain;
+    size_t fieldLength = MeasureText(field, size, fieldPlain);
+    if (plain_ && fieldPlain) {
+        if (fieldLength != length_)
+            return false;
+        for (size_t i = 0; i < length_; ++i) {
+            bool same = letterCase_ == LetterCase::Ignored ? FoldAscii(field[i]) == FoldAscii(text_[i])
+                                                           : field[i] == text_[i];
+            if (!same)
+                return false;
+        }
+        return true;
+    }
     char copy[kFieldCopySize];
     FieldToString(field, size < sizeof copy ? size : sizeof copy - 1, copy, sizeof copy);
-    return lstrcmpiA(copy, text) == 0;
+    return (letterCase_ == LetterCase::Ignored ? lstrcmpiA(copy, text_) : lstrcmpA(copy, text_)) == 0;
+}
+
+bool FieldEqualsNoCase(const char* field, size_t size, const char* text)
+{
+    return TextMatcher(text, LetterCase::Ignored).Matches(field, size);
 }
 
 bool FieldEquals(const char* field, size_t size, const char* text)
 {
-    char copy[kFieldCopySize];
-    FieldToString(field, size < sizeof copy ? size : sizeof copy - 1, copy, sizeof copy);
-    return lstrcmpA(copy, text) == 0;
+    return TextMatcher(text, LetterCase::Matters).Matches(field, size);
+}
+
+bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size_t textLength)
+{
+    if (textLength > size)
+        return false;
+    for (size_t i = 0; i < textLength; ++i)
+        if (FoldAscii(field[i]) != FoldAscii(text[i]))
+            return false;
+    // Equal so far: the field's text must end where the text does.
+    return textLength == size || field[textLength] == '\0';
 }
 
 void AsciiUpper(char* text, size_t size)

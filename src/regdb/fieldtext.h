@@ -19,11 +19,30 @@ void FieldToString(const char* field, size_t size, char* out, size_t outSize);
 // the bytes after that NUL keep what the field held before.
 void StringToField(const char* text, char* field, size_t size);
 
+enum class LetterCase { Matters, Ignored };
+
+// Compares fields with one text as lstrcmpA (letter case matters) or lstrcmpiA (letter
+// case ignored) would, measuring the text once for a whole scan of records.
+class TextMatcher {
+public:
+    TextMatcher(const char* text, LetterCase letterCase);
+    bool Matches(const char* field, size_t size) const;
+private:
+    const char* text_;
+    bool plain_;
+    size_t length_;
+    LetterCase letterCase_;
+};
+
 // The field's text equals `text`, letter case ignored as lstrcmpiA does.
 bool FieldEqualsNoCase(const char* field, size_t size, const char* text);
 
 // The field's text equals `text` exactly, as lstrcmpA does.
 bool FieldEquals(const char* field, size_t size, const char* text);
+
+// The field's text equals `text` (of textLength bytes) once both are upper-cased in
+// the runtime library's default way: a to z, nothing else.
+bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size_t textLength);
 
 // Upper-cases the ASCII letters a to z in place, up to the NUL or the end of the buffer.
 void AsciiUpper(char* text, size_t size);

@@ -115,8 +115,9 @@ bool WritePreferences(HANDLE h, const Preferences* prefs)
 
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
 {
-    if (n)
-        ReadAt(h, RecordOffset(first), records, n * kRecordSize);
+    DWORD size = n * kRecordSize;
+    DWORD got = n ? ReadAt(h, RecordOffset(first), records, size) : 0;
+    ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
 }
 
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)

@@ -45,7 +45,7 @@ bool WriteCount(HANDLE h, WORD count);
 // Zeroes the block, then fills what the file holds.
 void ReadPreferences(HANDLE h, Preferences* prefs);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
-// Records first..first+n-1; those the file does not hold stay as they were.
+// Records first..first+n-1; the bytes the file does not hold read as zero.
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
 // Adds the record after the last counted one and raises RecordCount. The record is

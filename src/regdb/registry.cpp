@@ -3,6 +3,7 @@
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
 #include "regdb/replace.h"
+#include "regdb/regfile.h"
 
 namespace kvb {
 
@@ -16,23 +17,33 @@ BOOL FirstTimeNotification(const char* name)
     return first;
 }
 
+void AnnounceRegistry(const RegistryRecord& record)
+{
+    if (record.AppWnd)
+        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("NewRegistry"), record.AppWnd, 0);
+}
+
 BOOL AddRegistry(RegistryRecord& record)
+{
+    // Once per call, new record or update, and never under the lock.
+    AnnounceRegistry(record);
+    RegDbSession db;
+    return AddRegistry(db, record);
+}
+
+BOOL AddRegistry(RegDbSession& db, RegistryRecord& record)
 {
     char name[kAppNameSize + 1];
     FieldToString(record.AppName, kAppNameSize, name, sizeof name);
-    // Once per call, new record or update; a post never blocks, so it is made before the lock.
-    if (record.AppWnd)
-        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("NewRegistry"), record.AppWnd, 0);
-
     BOOL stored = TRUE;
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (!file.valid())
+    if (!db.valid())
         return stored;
-    WORD count = ReadCount(file.get());
+    HANDLE file = db.file();
+    WORD count = ReadCount(file);
     bool matched = false;
-    ScanRecords(file.get(), count, [&](WORD, RegistryRecord& existing) {
-        if (!FieldEqualsNoCase(existing.AppName, kAppNameSize, name))
+    TextMatcher sameName(name, LetterCase::Ignored);
+    ScanRecords(file, count, [&](WORD, RegistryRecord& existing) {
+        if (!sameName.Matches(existing.AppName, kAppNameSize))
             return Visit::Next;
         // The stored name keeps its letter case; the bytes after the new path's NUL
         // keep what the field held before.
@@ -45,17 +56,59 @@ BOOL AddRegistry(RegistryRecord& record)
     });
     if (!matched) {
         Preferences prefs;
-        ReadPreferences(file.get(), &prefs);
+        ReadPreferences(file, &prefs);
         record.NewFlag = 1;
-        if (AppendRecord(file.get(), record)) {
+        if (AppendRecord(file, record)) {
             prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
-            WritePreferences(file.get(), &prefs);
+            WritePreferences(file, &prefs);
         } else if (count == kMaxRecordCount) {
             stored = FALSE;
         }
     }
     return stored;
 }
+
+namespace {
+
+// Records are moved through a window of this many at a time (see kScanWindowRecords).
+constexpr DWORD kRemovalWindowRecords = kScanWindowRecords;
+
+// Writes the records of `from` that do not carry the name to `to`, in their order, then
+// the count and the Preferences block (FirstTimeFlag and DefaultApp changed for what
+// was removed), and ends `to` there. `from` and `to` may be the same file: a kept record
+// never moves to a later place. False when a write failed.
+bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const char* name, Preferences prefs,
+                      RegistryRecord* window, DWORD windowRecords)
+{
+    TextMatcher sameName(name, LetterCase::Ignored);
+    DWORD kept = 0;
+    for (DWORD first = 0; first < count; first += windowRecords) {
+        DWORD n = count - first < windowRecords ? count - first : windowRecords;
+        ReadRecords(from, first, n, window);
+        DWORD keptHere = 0;
+        for (DWORD i = 0; i < n; ++i) {
+            if (sameName.Matches(window[i].AppName, kAppNameSize)) {
+                prefs.FirstTimeFlag = 1;
+                // DefaultApp is not shifted for the records removed in front of it.
+                if (prefs.DefaultApp == static_cast<LONG>(first + i))
+                    prefs.DefaultApp = -1;
+                continue;
+            }
+            if (keptHere != i)
+                CopyMemory(&window[keptHere], &window[i], kRecordSize);
+            ++keptHere;
+        }
+        if (!WriteRecords(to, kept, keptHere, window))
+            return false;
+        kept += keptHere;
+    }
+    if (!WriteCount(to, static_cast<WORD>(kept)) || !WritePreferences(to, &prefs))
+        return false;
+    LONG end = static_cast<LONG>(RecordOffset(kept));
+    return SetFilePointer(to, end, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(to);
+}
+
+} // namespace
 
 BOOL DeleteRegistry(const char* name)
 {
@@ -64,45 +117,36 @@ BOOL DeleteRegistry(const char* name)
     if (!file.valid())
         return TRUE;
     WORD count = ReadCount(file.get());
-    // The whole new file is built in memory; without that memory the file stays as it is.
-    RegistryList contents(count, kRecordsOffset);
-    if (!contents.ok())
-        return TRUE;
-    ReadAt(file.get(), 0, contents.bytes(), kRecordsOffset + count * kRecordSize);
-    file.Close();
-
     Preferences prefs;
-    CopyMemory(&prefs, contents.bytes() + kPreferencesOffset, sizeof prefs);
-    RegistryRecord* records = contents.records();
-    DWORD kept = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        if (FieldEqualsNoCase(records[i].AppName, kAppNameSize, name)) {
-            prefs.FirstTimeFlag = 1;
-            // DefaultApp is not shifted for the records removed in front of it.
-            if (prefs.DefaultApp == static_cast<LONG>(i))
-                prefs.DefaultApp = -1;
-            continue;
-        }
-        if (kept != i)
-            CopyMemory(&records[kept], &records[i], sizeof records[i]);
-        ++kept;
-    }
-    contents.bytes()[0] = static_cast<BYTE>(kept & 0xFF);
-    contents.bytes()[1] = static_cast<BYTE>(kept >> 8);
-    CopyMemory(contents.bytes() + kPreferencesOffset, &prefs, sizeof prefs);
-    ReplaceRegDB(contents.bytes(), kRecordsOffset + kept * kRecordSize);
+    ReadPreferences(file.get(), &prefs);
+    DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
+    // Without memory for the records the file stays as it is.
+    RegistryList window(windowRecords);
+    if (!window.ok())
+        return TRUE;
+
+    HANDLE aside = CreateAsideFile();
+    bool built = aside != INVALID_HANDLE_VALUE &&
+                 WriteKeptRecords(file.get(), aside, count, name, prefs, window.records(), windowRecords);
+    // The replace needs every handle of the old file closed, ours too.
+    file.Close();
+    if (aside != INVALID_HANDLE_VALUE && ReplaceWithAside(aside, built))
+        return TRUE;
+    // The file stays open elsewhere for longer than the retries wait, or nothing can be
+    // written beside it: rewrite it where it is, still under the lock.
+    RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
+    if (inPlace.valid())
+        WriteKeptRecords(inPlace.get(), inPlace.get(), count, name, prefs, window.records(), windowRecords);
     return TRUE;
 }
 
-SHORT CheckDefaultApplication()
+SHORT CheckDefaultApplication(RegDbSession& db)
 {
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
     Preferences prefs = {};
     WORD count = 0;
-    if (file.valid()) {
-        ReadPreferences(file.get(), &prefs);
-        count = ReadCount(file.get());
+    if (db.valid()) {
+        ReadPreferences(db.file(), &prefs);
+        count = ReadCount(db.file());
     }
     SHORT app = prefs.DefaultApp;
     if (app == -1 && count > 0)
@@ -112,28 +156,42 @@ SHORT CheckDefaultApplication()
     if (count == 0)
         app = -1;
     prefs.DefaultApp = app;
-    if (file.valid())
-        WritePreferences(file.get(), &prefs);
+    if (db.valid())
+        WritePreferences(db.file(), &prefs);
     return app;
+}
+
+SHORT CheckDefaultApplication()
+{
+    RegDbSession db;
+    return CheckDefaultApplication(db);
+}
+
+void SetZelkorDefault(RegDbSession& db, const char* name)
+{
+    if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
+        return;
+    if (!db.valid())
+        return;
+    Preferences prefs;
+    ReadPreferences(db.file(), &prefs);
+    TextMatcher sameName(name, LetterCase::Matters);
+    ScanRecords(db.file(), ReadCount(db.file()), [&](WORD index, RegistryRecord& record) {
+        // A signed 16-bit DefaultApp can designate only the first 32768 records.
+        if (index <= 0x7FFF && sameName.Matches(record.AppName, kAppNameSize))
+            prefs.DefaultApp = static_cast<SHORT>(index);
+        return Visit::Next;
+    });
+    WritePreferences(db.file(), &prefs);
 }
 
 void SetZelkorDefault(const char* name)
 {
+    // Other names never open the file.
     if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
         return;
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (!file.valid())
-        return;
-    Preferences prefs;
-    ReadPreferences(file.get(), &prefs);
-    ScanRecords(file.get(), ReadCount(file.get()), [&](WORD index, RegistryRecord& record) {
-        // A signed 16-bit DefaultApp can designate only the first 32768 records.
-        if (index <= 0x7FFF && FieldEquals(record.AppName, kAppNameSize, name))
-            prefs.DefaultApp = static_cast<SHORT>(index);
-        return Visit::Next;
-    });
-    WritePreferences(file.get(), &prefs);
+    RegDbSession db;
+    SetZelkorDefault(db, name);
 }
 
 } // namespace kvb

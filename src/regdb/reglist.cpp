@@ -16,10 +16,10 @@ bool AllocationRefused()
 
 } // namespace
 
-RegistryList::RegistryList(DWORD records, DWORD headerBytes)
-    : memory_(nullptr), bytes_(nullptr), header_(headerBytes)
+RegistryList::RegistryList(DWORD records)
+    : memory_(nullptr), bytes_(nullptr)
 {
-    DWORD size = headerBytes + records * kRecordSize;
+    DWORD size = records * kRecordSize;
     if (size == 0 || AllocationRefused())
         return;
     memory_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);

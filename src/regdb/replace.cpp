@@ -1,5 +1,4 @@
 #include "regdb/replace.h"
-#include "regdb/regfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -9,8 +8,11 @@ constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
 // "AUTOLNCH.NEW" beside the file. Under the lock only one process builds it at a time.
-bool AsidePath(const char* path, char (&aside)[MAX_PATH])
+bool AsidePath(char (&aside)[MAX_PATH])
 {
+    const char* path = RegPath();
+    if (!path)
+        return false;
     int len = lstrlenA(path);
     if (len < 3 || len >= MAX_PATH)
         return false;
@@ -19,23 +21,25 @@ bool AsidePath(const char* path, char (&aside)[MAX_PATH])
     return true;
 }
 
-bool WriteAside(const char* aside, const BYTE* contents, DWORD size)
+} // namespace
+
+HANDLE CreateAsideFile()
 {
-    RegDbHandle file(CreateFileA(aside, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return false;
-    bool written = WriteAt(file.get(), 0, contents, size);
-    file.Close();
-    if (!written)
-        DeleteFileA(aside);
-    return written;
+    char aside[MAX_PATH];
+    if (!AsidePath(aside))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
-bool MoveOver(const char* aside, const char* path)
+bool ReplaceWithAside(HANDLE asideFile, bool built)
 {
-    for (int attempt = 0; attempt < kReplaceTries; ++attempt) {
-        if (MoveFileExA(aside, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    CloseHandle(asideFile);
+    char aside[MAX_PATH];
+    if (!AsidePath(aside))
+        return false;
+    for (int attempt = 0; built && attempt < kReplaceTries; ++attempt) {
+        if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         // The replace is refused while another process has the file open: the classic
         // open calls cannot share delete. Readers hold it for a moment only; retry.
@@ -44,37 +48,8 @@ bool MoveOver(const char* aside, const char* path)
             break;
         Sleep(kReplaceRetryMs);
     }
+    DeleteFileA(aside);
     return false;
-}
-
-void RewriteInPlace(const char* path, const BYTE* contents, DWORD size)
-{
-    RegDbHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return;
-    // One write of the whole contents, then the length: the lock keeps our own
-    // processes out while it is under way.
-    if (WriteAt(file.get(), 0, contents, size))
-        SetEndOfFile(file.get());
-}
-
-} // namespace
-
-void ReplaceRegDB(const BYTE* contents, DWORD size)
-{
-    const char* path = RegPath();
-    if (!path)
-        return;
-    char aside[MAX_PATH];
-    if (AsidePath(path, aside) && WriteAside(aside, contents, size)) {
-        if (MoveOver(aside, path))
-            return;
-        DeleteFileA(aside);
-    }
-    // The file is held open for longer than the retries wait, or nothing can be
-    // created beside it: rewrite it where it is, still under the lock.
-    RewriteInPlace(path, contents, size);
 }
 
 } // namespace kvb

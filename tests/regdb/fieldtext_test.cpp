@@ -1,0 +1,67 @@
+// Field comparisons: bounded by the field, and the same answers as the platform's own.
+#include "regdb/fieldtext.h"
+#include "regdb/layout.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+
+using kvb::LetterCase;
+using kvb::TextMatcher;
+
+namespace {
+
+bool PlatformSays(const std::string& a, const std::string& b, LetterCase letterCase)
+{
+    return (letterCase == LetterCase::Ignored ? lstrcmpiA(a.c_str(), b.c_str()) : lstrcmpA(a.c_str(), b.c_str())) == 0;
+}
+
+bool MatcherSays(const std::string& field, const std::string& text, LetterCase letterCase)
+{
+    char buffer[kvb::kAppNameSize] = {};
+    lstrcpynA(buffer, field.c_str(), sizeof buffer);
+    return TextMatcher(text.c_str(), letterCase).Matches(buffer, sizeof buffer);
+}
+
+// The quick paths for printable ASCII must agree with lstrcmpA and lstrcmpiA on the
+// running platform, for every pair of characters and around the characters the
+// platform's comparison treats specially.
+TEST(TextMatcher, AgreesWithThePlatformComparison)
+{
+    for (LetterCase letterCase : {LetterCase::Ignored, LetterCase::Matters}) {
+        for (int a = 1; a < 256; ++a) {
+            for (int b = 1; b < 256; ++b) {
+                std::string x = "Ab" + std::string(1, static_cast<char>(a)) + "c1";
+                std::string y = "aB" + std::string(1, static_cast<char>(b)) + "c1";
+                if (letterCase == LetterCase::Matters)
+                    y = "Ab" + std::string(1, static_cast<char>(b)) + "c1";
+                ASSERT_EQ(MatcherSays(x, y, letterCase), PlatformSays(x, y, letterCase))
+                    << "characters " << a << " and " << b << (letterCase == LetterCase::Ignored ? " ignoring case" : "");
+            }
+        }
+    }
+    const char* cases[][2] = {
+        {"co-op", "coop"}, {"it's", "its"}, {"Scan Desk", "ScanDesk"}, {"Scan\x01" "Desk", "ScanDesk"},
+        {"Scan Desk\x01", "Scan Desk"}, {"scan desk", "SCAN DESK"}, {"A1", "a1 "}, {"", ""}, {"x", ""},
+        {"Photo\xAD" "Tool", "PhotoTool"}, {"\xE9t\xE9", "\xC9T\xC9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
+        for (LetterCase letterCase : {LetterCase::Ignored, LetterCase::Matters}) {
+            EXPECT_EQ(MatcherSays(c[0], c[1], letterCase), PlatformSays(c[0], c[1], letterCase));
+            EXPECT_EQ(MatcherSays(c[1], c[0], letterCase), PlatformSays(c[1], c[0], letterCase));
+        }
+    }
+}
+
+TEST(TextMatcher, AFieldWithoutItsNulEndsAtTheFieldsEnd)
+{
+    char field[8];
+    std::memset(field, 'a', sizeof field);
+    EXPECT_TRUE(TextMatcher("AAAAAAAA", LetterCase::Ignored).Matches(field, sizeof field));
+    EXPECT_FALSE(TextMatcher("AAAAAAAAA", LetterCase::Ignored).Matches(field, sizeof field));
+    EXPECT_TRUE(kvb::FieldEqualsUpperCase(field, sizeof field, "AAAAAAAA", 8));
+    EXPECT_FALSE(kvb::FieldEqualsUpperCase(field, sizeof field, "AAAAAAA", 7));
+    EXPECT_FALSE(kvb::FieldEqualsUpperCase(field, sizeof field, "AAAAAAAAA", 9));
+}
+
+} // namespace
