@@ -66,8 +66,9 @@ size_t MeasureText(const char* text, size_t size, bool& plain)
 } // namespace
 
 TextMatcher::TextMatcher(const char* text, LetterCase letterCase)
-    : text_(text), length_(MeasureText(text, static_cast<size_t>(-1), plain_)), letterCase_(letterCase)
+    : text_(text), plain_(true), length_(0), letterCase_(letterCase)
 {
+    length_ = MeasureText(text, static_cast<size_t>(-1), plain_);
 }
 
 bool TextMatcher::Matches(const char* field, size_t size) const

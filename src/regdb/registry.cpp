@@ -31,7 +31,7 @@ BOOL AddRegistry(RegistryRecord& record)
     return AddRegistry(db, record);
 }
 
-BOOL AddRegistry(RegDbSession& db, RegistryRecord& record)
+BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
 {
     char name[kAppNameSize + 1];
     FieldToString(record.AppName, kAppNameSize, name, sizeof name);
@@ -140,7 +140,7 @@ BOOL DeleteRegistry(const char* name)
     return TRUE;
 }
 
-SHORT CheckDefaultApplication(RegDbSession& db)
+SHORT CheckDefaultApplication(const RegDbSession& db)
 {
     Preferences prefs = {};
     WORD count = 0;
@@ -167,7 +167,7 @@ SHORT CheckDefaultApplication()
     return CheckDefaultApplication(db);
 }
 
-void SetZelkorDefault(RegDbSession& db, const char* name)
+void SetZelkorDefault(const RegDbSession& db, const char* name)
 {
     if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
         return;

@@ -24,7 +24,7 @@ private:
 // Updates every record of the same name (letter case ignored) or appends the record;
 // record.NewFlag becomes 1 when it is appended. FALSE only when the record is new and
 // the file already holds the most records its count can say.
-BOOL AddRegistry(RegDbSession& db, RegistryRecord& record);
+BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record);
 // As above in a session of its own, after telling every top-level window of a record
 // that has a window ("NewRegistry"), once per call.
 BOOL AddRegistry(RegistryRecord& record);
@@ -33,10 +33,10 @@ void AnnounceRegistry(const RegistryRecord& record);
 // Removes every record of the name, letter case ignored. Always TRUE.
 BOOL DeleteRegistry(const char* name);
 // Keeps DefaultApp within the records; returns the stored value.
-SHORT CheckDefaultApplication(RegDbSession& db);
+SHORT CheckDefaultApplication(const RegDbSession& db);
 SHORT CheckDefaultApplication();
 // Makes the maker's scanning application the default when it is the one named.
-void SetZelkorDefault(RegDbSession& db, const char* name);
+void SetZelkorDefault(const RegDbSession& db, const char* name);
 void SetZelkorDefault(const char* name);
 // The FirstTimeFlag stored when `name` is appended.
 BOOL FirstTimeNotification(const char* name);
