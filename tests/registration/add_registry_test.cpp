@@ -1,0 +1,95 @@
+// Adding a record, or updating the records of its name, against files written byte by byte.
+#include "regdb/registry.h"
+#include "registration/records.h"
+#include "registration/same_bytes.h"
+#include "support/files.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace kt;
+
+namespace {
+
+TEST(AddRegistry, AppendsANewNameAndSetsFirstTimeFlagByTheName)
+{
+    struct Case { const char* name; uint16_t firstTime; } cases[] = {
+        {"Scan Desk", 1},
+        {"Zelkor Quorvane", 0},
+        {"Zelkor Quorvane Pro", 1},
+        {"Kestrix Copier", 0},   // the family name inside
+        {"KESTRIX Copier", 1},   // in other letter case it is not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsImage prefs = UnusualPrefs();
+        prefs.firstTimeFlag = c.firstTime ? 0 : 1;
+        const RecordImage other = {"Other", "C:\\Other\\other.exe", 0x10, 0, 0};
+        WriteDb(MakeDb(prefs, {other}));
+
+        kvb::RegistryRecord record = CallerRecord(c.name, "C:\\Apps\\app.exe", 0x20, 0);
+        EXPECT_TRUE(kvb::AddRegistry(record));
+        EXPECT_EQ(record.NewFlag, 1u) << "the caller's record says it was appended";
+        prefs.firstTimeFlag = c.firstTime;
+        EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {other, {c.name, "C:\\Apps\\app.exe", 0x20, 0, 1}})));
+    }
+}
+
+TEST(AddRegistry, UpdatesEveryRecordOfTheNameInAnyLetterCase)
+{
+    PrefsImage prefs = UnusualPrefs();
+    prefs.firstTimeFlag = 1;
+    Bytes before = MakeDb(prefs, {{"Alpha", "C:\\a.exe", 1, 0, 1},
+                                  {"photo tool", "C:\\Program Files\\Photo Tool\\photo.exe", 2, 0, 1},
+                                  {"Beta", "C:\\b.exe", 3, 0, 1},
+                                  {"PHOTO TOOL", "D:\\Photo\\photo.exe /quiet", 4, 0, 1}});
+    WriteDb(before);
+
+    kvb::RegistryRecord record = CallerRecord("Photo Tool", "C:\\pt.exe", 0x1234, 0, 7);
+    EXPECT_TRUE(kvb::AddRegistry(record));
+    EXPECT_EQ(record.NewFlag, 0u);
+
+    // Each stored record keeps its own name and the bytes after the new path's NUL;
+    // count, Preferences and the other records stay as they were.
+    Bytes expected = before;
+    for (size_t index : {1u, 3u}) {
+        size_t at = kHeader + kRecord * index;
+        std::memcpy(&expected[at + kRecPath], "C:\\pt.exe", 10);
+        const uint32_t dwords[] = {0x1234, 7, 0};   // AppWnd, Reserved, NewFlag
+        std::memcpy(&expected[at + kRecWnd], dwords, sizeof dwords);
+    }
+    EXPECT_TRUE(SameBytes(ReadDb(), expected));
+    EXPECT_EQ(Names(ReadDb()), (std::vector<std::string>{"Alpha", "photo tool", "Beta", "PHOTO TOOL"}));
+}
+
+TEST(AddRegistry, AFullCountTakesUpdatesButNoNewRecord)
+{
+    // The count promises more records than the file holds; the ones missing read as empty.
+    struct Case { const char* name; int count; const char* add; bool stored; } cases[] = {
+        {"new, count at its largest", 65535, "Beta", false},
+        {"update, count at its largest", 65535, "ALPHA", true},
+        {"new, one below the largest", 65534, "Beta", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes before = MakeDb(UnusualPrefs(), {{"Alpha", "C:\\a.exe"}}, c.count);
+        WriteDb(before);
+        kvb::RegistryRecord record = CallerRecord(c.add, "C:\\new.exe", 0, 1);
+        EXPECT_EQ(kvb::AddRegistry(record), c.stored ? TRUE : FALSE);
+        Bytes after = ReadDb();
+        if (!c.stored) {
+            EXPECT_TRUE(SameBytes(after, before));
+        } else if (c.count == 65535) {
+            EXPECT_TRUE(SameBytes(after, MakeDb(UnusualPrefs(), {{"Alpha", "C:\\new.exe", 0, 0, 1}}, 65535)));
+        } else {
+            // Appended after the records the count promised; those the file lacked read as zero.
+            std::vector<RecordImage> records(65535);
+            records[0] = {"Alpha", "C:\\a.exe"};
+            records[65534] = {"Beta", "C:\\new.exe", 0, 0, 1};
+            PrefsImage prefs = UnusualPrefs();
+            prefs.firstTimeFlag = 1;
+            EXPECT_TRUE(SameBytes(after, MakeDb(prefs, records)));
+        }
+    }
+}
+
+} // namespace

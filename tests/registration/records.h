@@ -1,0 +1,31 @@
+// Records and files for the record-maintenance tests, on the test side's byte writer.
+#pragma once
+#include "regdb/layout.h"
+#include "support/dbimage.h"
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace kt {
+
+// A caller's record, built from zero as the registration calls build it.
+kvb::RegistryRecord CallerRecord(const char* name, const char* path, DWORD wnd = 0, DWORD newFlag = 0,
+                                 DWORD reserved = 0);
+
+// Records of these names, each with the command line "app.exe".
+std::vector<RecordImage> Named(const std::vector<std::string>& names);
+
+// The 400 bytes of record `index` of a file.
+Bytes RecordAt(const Bytes& file, size_t index);
+
+// A file's header with these records after it, byte for byte.
+Bytes WithRecords(const Bytes& header, const std::vector<Bytes>& records);
+
+// The names in a file, in order.
+std::vector<std::string> Names(const Bytes& file);
+
+// Preferences with every field away from its initial value, so that a field a call
+// wrongly resets shows.
+PrefsImage UnusualPrefs();
+
+} // namespace kt
