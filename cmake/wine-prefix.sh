@@ -6,6 +6,8 @@ set -eu
 export WINEPREFIX=$1; shift
 export WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+# A server left from an earlier run (kept alive below) would never let `wineserver -w` return.
+wineserver -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1

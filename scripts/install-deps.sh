@@ -8,6 +8,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -d /usr/src/googletest ] || need+=(googletest)
 command -v cppcheck >/dev/null || need+=(cppcheck)
+# Locale sources, for the test that runs under a double-byte ANSI code page.
+[ -f /usr/share/i18n/locales/ja_JP ] || need+=(locales)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"

@@ -1,0 +1,30 @@
+#include "update/stand_in_manager.h"
+#include "support/files.h"
+#include <algorithm>
+
+namespace upd {
+
+StandInManager::StandInManager(int closeDelayMs) : log_(kt::TempPath("manager"))
+{
+    std::string mode = closeDelayMs == kIgnoresClose ? "ignore" : std::to_string(closeDelayMs);
+    process_ = kt::Start("\"" + kt::HelperPath("upd_manager") + "\" \"" + log_ + "\" " + mode + " 60000");
+    ready_ = process_.started() && kt::WaitUntil([&] {
+        auto lines = kt::ReadLines(log_);
+        return !lines.empty() && lines[0] == "ready";
+    }, 15000);
+}
+
+StandInManager::~StandInManager()
+{
+    if (process_.Wait(0) == kt::kExitTimedOut)
+        process_.Kill();
+    kt::DeleteIfPresent(log_);
+}
+
+int StandInManager::CloseRequests() const
+{
+    auto lines = kt::ReadLines(log_);
+    return static_cast<int>(std::count(lines.begin(), lines.end(), "close"));
+}
+
+} // namespace upd
