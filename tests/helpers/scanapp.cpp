@@ -2,10 +2,9 @@
 // registers its window, asks whether a button press started it, and records every
 // "ScannerButton" it receives, until its lifetime ends.
 // usage: scanapp LOGFILE APPNAME [LIFETIME_MS]
+#include "helper_window.h"
 #include "kvbreg32.h"
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -14,9 +13,7 @@ UINT g_scannerButton;
 
 void LogLine(const std::string& line)
 {
-    DWORD put = 0;
-    std::string text = line + "\n";
-    WriteFile(g_log, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    HelperLog(g_log, line);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -38,19 +35,12 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    g_log = CreateFileA(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, 0, nullptr);
+    g_log = OpenHelperLog(argv[1]);
     if (g_log == INVALID_HANDLE_VALUE)
         return 3;
     LogLine("ran");
     g_scannerButton = RegisterWindowMessageA("ScannerButton");
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KvbTestScanApp";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA(wc.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateHelperWindow("KvbTestScanApp", argv[2], WindowProc);
     if (!window)
         return 4;
     // Its own command line, as it was started.
@@ -60,9 +50,7 @@ int main(int argc, char** argv)
     LogLine("pending " + std::to_string(PushLaunchPending(self)));
     LogLine("pending " + std::to_string(PushLaunchPending(self)));
     SetTimer(window, 1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1500, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
+    PumpMessages();
     DestroyWindow(window);
     LogLine("exit");
     CloseHandle(g_log);

@@ -3,7 +3,7 @@
 // the window exists and "close" for every WM_CLOSE it receives.
 // usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS
 // Exit code 0 when it closed on request, 1 when its lifetime ended first.
-#include <windows.h>
+#include "helper_window.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -17,9 +17,7 @@ int g_exitCode = 1;
 
 void LogLine(const char* line)
 {
-    DWORD put = 0;
-    WriteFile(g_log, line, lstrlenA(line), &put, nullptr);
-    WriteFile(g_log, "\n", 1, &put, nullptr);
+    HelperLog(g_log, line);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -49,28 +47,19 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
         return 2;
-    g_log = CreateFileA(argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, 0, nullptr);
+    g_log = OpenHelperLog(argv[1]);
     if (g_log == INVALID_HANDLE_VALUE)
         return 3;
     g_ignoreClose = std::strcmp(argv[2], "ignore") == 0;
     g_closeDelayMs = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
 
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NimbrelClass";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA(wc.lpszClassName, "Button Manager", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateHelperWindow("NimbrelClass", "Button Manager", WindowProc);
     if (!window)
         return 4;
     SetTimer(window, kLifetimeTimer, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)), nullptr);
     LogLine("ready");
 
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
+    PumpMessages();
     CloseHandle(g_log);
     return g_exitCode;
 }

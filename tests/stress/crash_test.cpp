@@ -1,0 +1,327 @@
+// A process killed at any moment of a call that rewrites the database, on a database of
+// thousands of records: the file it leaves is always one the call could have left whole,
+// and the next call finishes the work.
+#include "kvbreg32.h"
+#include "stress/children.h"
+#include "stress/db_images.h"
+#include "stress/killed_file.h"
+#include "stress/seed.h"
+#include "stress/sync.h"
+#include "support/files.h"
+#include "support/test_main.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+using namespace kt;
+using namespace stress;
+
+namespace {
+
+constexpr int kRecords = 3000;
+constexpr int kTrials = 30;
+constexpr int kTimingRuns = 3;
+constexpr int16_t kDefaultApp = 5;   // never the record a call removes
+constexpr char kNewName[] = "Crash Newcomer";
+constexpr char kNewPath[] = "C:\\Apps\\newcomer.exe";
+constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
+
+std::string AppName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Crash App %04d", i);
+    return name;
+}
+
+// In a folder that does not exist: starting it fails and the dispatch unregisters it.
+std::string AppPath(int i)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "C:\\nowhere\\crash%04d.exe", i);
+    return path;
+}
+
+// Removal and launch set these; the starting file already has them, so that a whole
+// call changes exactly the bytes it exists to change.
+PrefsImage StartingPrefs()
+{
+    PrefsImage prefs;
+    prefs.defaultApp = kDefaultApp;
+    prefs.firstTimeFlag = 1;
+    prefs.word6 = 0x1234;
+    return prefs;
+}
+
+std::vector<Bytes> StartingRecords(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Bytes> records;
+    for (int i = 0; i < kRecords; ++i) {
+        Bytes record = WornRecord(rng, AppName(i), AppPath(i));
+        std::fill(record.begin() + kRecWnd, record.begin() + kRecWnd + 4, 0);   // never a live window
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::string AsidePath()
+{
+    return WindowsDir() + "\\AUTOLNCH.NEW";
+}
+
+// The file once the killed process has really gone. Under Wine the process counts as
+// ended as soon as it is told to stop, while a write it had begun still runs to its
+// end; a file read at that moment is half old, half new.
+Bytes SettledDb()
+{
+    Bytes last = ReadDb();
+    for (int i = 0; i < 100; ++i) {
+        Sleep(20);
+        Bytes now = ReadDb();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    ADD_FAILURE() << "the file never stopped changing after the kill";
+    return last;
+}
+
+void ResetLaunchEvent()
+{
+    if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent)) {
+        ResetEvent(event);
+        CloseHandle(event);
+    }
+}
+
+// Every other kill falls anywhere in the call; the others fall in its last milliseconds,
+// where a call that first waits (for the file to be let go) does its writing.
+double KillDelayUs(std::mt19937& rng, double callUs, int trial)
+{
+    const double tail = std::min(callUs, 3000.0);
+    if (trial % 2 == 0)
+        return std::uniform_real_distribution<double>(0, 1.2 * callUs)(rng);
+    return std::uniform_real_distribution<double>(callUs - tail, callUs + 0.1 * tail)(rng);
+}
+
+// One call of the library as a child process makes it: what it works on, and what the
+// whole call leaves.
+struct CrashCase {
+    const char* name;
+    const char* call;   // the child's argument
+    // Another process keeps the file open meanwhile, as a reader of its own would,
+    // so that a removal cannot move a new file over it and rewrites it in place.
+    bool fileHeldOpen;
+    KilledCall (*expect)(const std::vector<Bytes>& records, int target);
+};
+
+Bytes Done(const KilledCall& call)
+{
+    std::vector<Bytes> records = call.originals;
+    if (call.removed >= 0)
+        records.erase(records.begin() + call.removed);
+    if (!call.appended.empty())
+        records.push_back(call.appended);
+    Bytes file = DbOf(PrefsImage{}, records);
+    std::copy(call.endPrefs.begin(), call.endPrefs.end(), file.begin() + 2);
+    return file;
+}
+
+KilledCall Removal(const std::vector<Bytes>& records, int target)
+{
+    Bytes prefs = PrefsBytes(MakeDb(StartingPrefs(), {}));
+    return {records, target, {}, prefs, prefs};
+}
+
+KilledCall Addition(const std::vector<Bytes>& records, int)
+{
+    Bytes prefs = PrefsBytes(MakeDb(StartingPrefs(), {}));
+    return {records, -1, RecordBytes({kNewName, kNewPath, 0, 0, 1}), prefs, prefs};
+}
+
+// The dispatch records the launch, then finds the program missing and unregisters it.
+KilledCall FailedLaunch(const std::vector<Bytes>& records, int target)
+{
+    PrefsImage launched = StartingPrefs();
+    launched.launchPending = 1;
+    launched.launchAppPath = AppPath(target);
+    return {records, target, {}, PrefsBytes(MakeDb(StartingPrefs(), {})), PrefsBytes(MakeDb(launched, {}))};
+}
+
+const CrashCase kCases[] = {
+    {"unregister", "unregister", false, Removal},
+    {"unregister_file_held_open", "unregister", true, Removal},
+    {"install", "install", false, Addition},
+    {"launch", "launch", false, FailedLaunch},
+};
+
+} // namespace
+
+// Signals when it is about to call and when the call has returned, then waits to be killed.
+// args: CALL NAME EVENT_NAME
+KT_CHILD(crashcall)
+{
+    if (argc < 3)
+        return 2;
+    NamedEvent calling(std::string(argv[2]) + "_calling"), called(std::string(argv[2]) + "_called");
+    std::string call = argv[0], name = argv[1];
+    std::replace(name.begin(), name.end(), '_', ' ');
+    calling.Set();
+    if (call == "unregister")
+        UnregisterLaunchApp(name.c_str());
+    else if (call == "install")
+        InstallLaunchApp(name.c_str(), kNewPath);
+    else if (call == "launch")
+        LaunchApplication(name.c_str());
+    else
+        return 3;
+    called.Set();
+    Sleep(30000);
+    return 0;
+}
+
+// Holds the file open, as the library's own readers do, until it is killed.
+// args: EVENT_NAME
+KT_CHILD(holdfile)
+{
+    if (argc < 1)
+        return 2;
+    NamedEvent holding(argv[0]);
+    HANDLE file = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 3;
+    holding.Set();
+    Sleep(30000);
+    CloseHandle(file);
+    return 0;
+}
+
+class Crash : public testing::TestWithParam<CrashCase> {
+protected:
+    void SetUp() override { seed_ = TestSeed(20240611); }
+    void TearDown() override
+    {
+        RemoveDb();
+        DeleteIfPresent(AsidePath());
+        ResetLaunchEvent();
+    }
+
+    struct Run {
+        bool finished;
+        double callUs;   // from the call's start to its return, when it finished
+    };
+
+    // Starts the child on the starting file (or on what the last child left, when there
+    // is none) and kills it `killAfterUs` after it starts the call; never, when negative:
+    // then it runs the call to its end first.
+    Run RunChild(const Bytes* starting, const std::string& name, double killAfterUs)
+    {
+        if (starting) {
+            WriteDb(*starting);
+            DeleteIfPresent(AsidePath());
+        }
+        ResetLaunchEvent();
+        Process holder;
+        if (GetParam().fileHeldOpen) {
+            std::string holding = UniqueName("holding");
+            NamedEvent held(holding);
+            holder = StartSelf("holdfile", holding);
+            EXPECT_TRUE(held.Wait(20000)) << "the file was never held open";
+        }
+        std::string events = UniqueName("crash");
+        NamedEvent calling(events + "_calling"), called(events + "_called");
+        std::string arg = name;
+        std::replace(arg.begin(), arg.end(), ' ', '_');
+        Process child = StartSelf("crashcall", std::string(GetParam().call) + " " + arg + " " + events);
+        EXPECT_TRUE(child.started());
+        bool started = calling.Wait(20000);
+        EXPECT_TRUE(started) << "the child never reached the call";
+        double start = NowUs();
+        if (killAfterUs >= 0)
+            SpinUs(killAfterUs);
+        else
+            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
+        double end = NowUs();
+        TerminateProcess(child.handle(), 99);
+        EXPECT_NE(child.Wait(10000), kExitTimedOut) << "the killed child did not end";
+        bool finished = called.IsSet();
+        holder.Kill();
+        return {finished, end - start};
+    }
+
+    uint32_t seed_ = 0;
+};
+
+TEST_P(Crash, AKilledCallLeavesAWholeFile)
+{
+    const CrashCase& c = GetParam();
+    std::mt19937 rng(seed_);
+    const std::vector<Bytes> records = StartingRecords(seed_);
+    const Bytes starting = DbOf(StartingPrefs(), records);
+    auto targetFor = [&] { return 100 + static_cast<int>(rng() % (kRecords - 200)); };
+    auto nameFor = [&](int target) { return std::string(c.call) == "install" ? std::string(kNewName) : AppName(target); };
+
+    // How long the whole call takes, so that the kills land all across it.
+    std::vector<double> durations;
+    for (int i = 0; i < kTimingRuns; ++i) {
+        int target = targetFor();
+        Run run = RunChild(&starting, nameFor(target), -1);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(ReadDb(), Done(c.expect(records, target))) << "a call left to run does the whole work";
+        durations.push_back(run.callUs);
+    }
+    std::sort(durations.begin(), durations.end());
+    const double callUs = durations[durations.size() / 2];
+    std::printf("[ timing   ] %s on %d records: %.0f us (of %.0f..%.0f)\n", c.name, kRecords, callUs,
+                durations.front(), durations.back());
+
+    std::map<std::string, std::pair<int, int>> states;   // killed during the call, after it
+    int target = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        target = targetFor();
+        double killAfterUs = KillDelayUs(rng, callUs, trial);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", record " + std::to_string(target) + ", killed after " +
+                     std::to_string(static_cast<int>(killAfterUs)) + " us");
+        Run run = RunChild(&starting, nameFor(target), killAfterUs);
+        Bytes left = SettledDb();
+        KilledCall expected = c.expect(records, target);
+        std::string damage = Damage(left, expected);
+        if (!damage.empty()) {
+            ADD_FAILURE() << "a damaged file" << (run.finished ? " after the call returned" : "") << ": " << damage;
+            continue;
+        }
+        if (run.finished) {
+            EXPECT_EQ(left, Done(expected)) << "the call returned, so its work is all in the file";
+        }
+        auto& tally = states[StateName(left, expected)];
+        ++(run.finished ? tally.second : tally.first);
+    }
+    for (const auto& state : states)
+        std::printf("[ outcome  ] %s: %s %d times during the call, %d after it\n", c.name, state.first.c_str(),
+                    state.second.first, state.second.second);
+
+    // After the last kill, whatever it left (a file beside the database included), the
+    // same call run to its end completes the work at once: the lock the killed process
+    // held does not hold it up.
+    const KilledCall last = c.expect(records, target);
+    const bool doubled = StateName(ReadDb(), last).find("twice") != std::string::npos;
+    double start = NowUs();
+    Run run = RunChild(nullptr, nameFor(target), -1);
+    EXPECT_TRUE(run.finished);
+    EXPECT_LT(NowUs() - start, 3e6) << "the next call waited for the dead process's lock";
+    Bytes after = ReadDb();
+    if (!doubled) {
+        EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
+    } else {
+        // A record that a rewrite in place left twice stays twice; the rest is done.
+        EXPECT_EQ(Damage(after, last), "");
+        EXPECT_EQ(StateName(after, last), "removed, a record twice");
+    }
+    EXPECT_FALSE(FileExists(AsidePath())) << "the finished call leaves nothing beside the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
