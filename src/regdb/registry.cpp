@@ -73,39 +73,87 @@ namespace {
 // Records are moved through a window of this many at a time (see kScanWindowRecords).
 constexpr DWORD kRemovalWindowRecords = kScanWindowRecords;
 
-// Writes the records of `from` that do not carry the name to `to`, in their order, then
-// the count and the Preferences block (FirstTimeFlag and DefaultApp changed for what
-// was removed), and ends `to` there. `from` and `to` may be the same file: a kept record
-// never moves to a later place. False when a write failed.
-bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const char* name, Preferences prefs,
+// Drops the records of records[0..n-1] (file indexes first..first+n-1) that carry the
+// name, keeping the others in order at the front; FirstTimeFlag and DefaultApp change
+// for each one dropped. Returns how many were kept.
+DWORD DropNamedRecords(RegistryRecord* records, DWORD n, DWORD first, const TextMatcher& sameName,
+                       Preferences& prefs)
+{
+    DWORD kept = 0;
+    for (DWORD i = 0; i < n; ++i) {
+        if (sameName.Matches(records[i].AppName, kAppNameSize)) {
+            prefs.FirstTimeFlag = 1;
+            // DefaultApp is not shifted for the records removed in front of it.
+            if (prefs.DefaultApp == static_cast<LONG>(first + i))
+                prefs.DefaultApp = -1;
+            continue;
+        }
+        if (kept != i)
+            CopyMemory(&records[kept], &records[i], kRecordSize);
+        ++kept;
+    }
+    return kept;
+}
+
+bool EndFileAt(HANDLE file, DWORD size)
+{
+    return SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           SetEndOfFile(file);
+}
+
+// Builds the new file in `aside`: the kept records in their order, then the count and
+// the Preferences block. False when a write failed.
+bool WriteKeptRecords(HANDLE from, HANDLE aside, WORD count, const TextMatcher& sameName, Preferences prefs,
                       RegistryRecord* window, DWORD windowRecords)
 {
-    TextMatcher sameName(name, LetterCase::Ignored);
     DWORD kept = 0;
     for (DWORD first = 0; first < count; first += windowRecords) {
         DWORD n = count - first < windowRecords ? count - first : windowRecords;
         ReadRecords(from, first, n, window);
-        DWORD keptHere = 0;
-        for (DWORD i = 0; i < n; ++i) {
-            if (sameName.Matches(window[i].AppName, kAppNameSize)) {
-                prefs.FirstTimeFlag = 1;
-                // DefaultApp is not shifted for the records removed in front of it.
-                if (prefs.DefaultApp == static_cast<LONG>(first + i))
-                    prefs.DefaultApp = -1;
-                continue;
-            }
-            if (keptHere != i)
-                CopyMemory(&window[keptHere], &window[i], kRecordSize);
-            ++keptHere;
-        }
-        if (!WriteRecords(to, kept, keptHere, window))
+        DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
+        if (!WriteRecords(aside, kept, keptHere, window))
             return false;
         kept += keptHere;
     }
-    if (!WriteCount(to, static_cast<WORD>(kept)) || !WritePreferences(to, &prefs))
-        return false;
-    LONG end = static_cast<LONG>(RecordOffset(kept));
-    return SetFilePointer(to, end, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(to);
+    return WriteCount(aside, static_cast<WORD>(kept)) && WritePreferences(aside, &prefs) &&
+           EndFileAt(aside, RecordOffset(kept));
+}
+
+// Rewrites the file where it is, with one write of the whole new contents: a process
+// that dies meanwhile leaves the old file or the new one, as a replace would. Without
+// memory for the whole file the records move through the window instead, which a kill
+// can leave with one record counted twice, but never with one lost.
+void RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Preferences prefs,
+                    RegistryRecord* window, DWORD windowRecords)
+{
+    // One record more than the file holds leaves room for the 280 bytes in front.
+    static_assert(kRecordsOffset <= kRecordSize, "the header fits the extra record");
+    RegistryList image(static_cast<DWORD>(count) + 1);
+    if (image.ok()) {
+        BYTE* bytes = reinterpret_cast<BYTE*>(image.records());
+        auto* records = reinterpret_cast<RegistryRecord*>(bytes + kRecordsOffset);
+        ReadRecords(file, 0, count, records);
+        DWORD kept = DropNamedRecords(records, count, 0, sameName, prefs);
+        bytes[0] = static_cast<BYTE>(kept & 0xFF);
+        bytes[1] = static_cast<BYTE>(kept >> 8);
+        CopyMemory(bytes + kPreferencesOffset, &prefs, sizeof prefs);
+        if (WriteAt(file, 0, bytes, RecordOffset(kept)))
+            EndFileAt(file, RecordOffset(kept));
+        return;
+    }
+    // A kept record never moves to a later place, so the window can compact the file
+    // into itself; the count goes last.
+    DWORD kept = 0;
+    for (DWORD first = 0; first < count; first += windowRecords) {
+        DWORD n = count - first < windowRecords ? count - first : windowRecords;
+        ReadRecords(file, first, n, window);
+        DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
+        if (!WriteRecords(file, kept, keptHere, window))
+            return;
+        kept += keptHere;
+    }
+    if (WriteCount(file, static_cast<WORD>(kept)) && WritePreferences(file, &prefs))
+        EndFileAt(file, RecordOffset(kept));
 }
 
 } // namespace
@@ -124,10 +172,11 @@ BOOL DeleteRegistry(const char* name)
     RegistryList window(windowRecords);
     if (!window.ok())
         return TRUE;
+    TextMatcher sameName(name, LetterCase::Ignored);
 
     HANDLE aside = CreateAsideFile();
     bool built = aside != INVALID_HANDLE_VALUE &&
-                 WriteKeptRecords(file.get(), aside, count, name, prefs, window.records(), windowRecords);
+                 WriteKeptRecords(file.get(), aside, count, sameName, prefs, window.records(), windowRecords);
     // The replace needs every handle of the old file closed, ours too.
     file.Close();
     if (aside != INVALID_HANDLE_VALUE && ReplaceWithAside(aside, built))
@@ -136,7 +185,7 @@ BOOL DeleteRegistry(const char* name)
     // written beside it: rewrite it where it is, still under the lock.
     RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
     if (inPlace.valid())
-        WriteKeptRecords(inPlace.get(), inPlace.get(), count, name, prefs, window.records(), windowRecords);
+        RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords);
     return TRUE;
 }
 

@@ -307,19 +307,12 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     // same call run to its end completes the work at once: the lock the killed process
     // held does not hold it up.
     const KilledCall last = c.expect(records, target);
-    const bool doubled = StateName(ReadDb(), last).find("twice") != std::string::npos;
     double start = NowUs();
     Run run = RunChild(nullptr, nameFor(target), -1);
     EXPECT_TRUE(run.finished);
     EXPECT_LT(NowUs() - start, 3e6) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
-    if (!doubled) {
-        EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
-    } else {
-        // A record that a rewrite in place left twice stays twice; the rest is done.
-        EXPECT_EQ(Damage(after, last), "");
-        EXPECT_EQ(StateName(after, last), "removed, a record twice");
-    }
+    EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
     EXPECT_FALSE(FileExists(AsidePath())) << "the finished call leaves nothing beside the file";
 }
 

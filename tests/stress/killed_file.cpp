@@ -84,6 +84,8 @@ std::string Damage(const kt::Bytes& file, const KilledCall& call)
     std::string wrong = Read(file, call, reading);
     if (!wrong.empty())
         return wrong;
+    if (reading.twice)
+        return "a record is counted twice";
     if (reading.removedGone && prefs != call.endPrefs)
         return "the record was removed before the Preferences were changed";
     return "";
@@ -97,8 +99,6 @@ std::string StateName(const kt::Bytes& file, const KilledCall& call)
     bool recordChanged = reading.removedGone || reading.appendedIn;
     std::string name = recordChanged ? (call.appended.empty() ? "removed" : "appended")
                                      : (prefsChanged ? "Preferences only" : "untouched");
-    if (reading.twice)
-        name += ", a record twice";
     if (reading.pastCount)
         name += ", a record past the count";
     return name;

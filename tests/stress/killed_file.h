@@ -24,7 +24,7 @@ kt::Bytes PrefsBytes(const kt::Bytes& file);
 std::string Damage(const kt::Bytes& file, const KilledCall& call);
 
 // A short name for a state that passed Damage: "untouched", "done", "Preferences only",
-// "record past the count", "a record twice" ...
+// "appended", "removed", with ", a record past the count" when one was left there.
 std::string StateName(const kt::Bytes& file, const KilledCall& call);
 
 } // namespace stress
