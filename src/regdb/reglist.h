@@ -22,9 +22,10 @@ private:
 enum class Visit { Next, Rewrite, Stop };
 
 // Records are read a window at a time: fresh memory the size of the whole list costs
-// more to obtain and fill than reading the file does, while a window this small is
+// more to obtain and fill than reading the file does, while a window under 64 KB is
 // served again and again from the same heap block.
-constexpr DWORD kScanWindowRecords = 128;
+constexpr DWORD kScanWindowRecords = 160;
+static_assert(kScanWindowRecords * kRecordSize <= 64000, "the window stays under 64 KB");
 
 // Visits the counted records of an open file in file order. When even the window's
 // memory cannot be had the records are read one at a time, so the call still gives its
