@@ -12,12 +12,13 @@ HANDLE OpenExisting(const char* path, DWORD access)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void WriteNewFile(const char* path, DWORD disposition)
+// CREATE_NEW: a file that another process created a moment ago is never replaced.
+void CreateNewFile(const char* path)
 {
     BYTE header[kRecordsOffset];
     InitialHeader(header);
     RegDbHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid())
         WriteAt(file.get(), 0, header, sizeof header);
 }
@@ -43,12 +44,6 @@ void InitialHeader(BYTE (&header)[kRecordsOffset])
     CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
 }
 
-void InitRegDB()
-{
-    if (const char* path = RegPath())
-        WriteNewFile(path, CREATE_ALWAYS);
-}
-
 HANDLE OpenRegDB(RegDbAccess access)
 {
     const char* path = RegPath();
@@ -57,8 +52,7 @@ HANDLE OpenRegDB(RegDbAccess access)
     DWORD rights = access == RegDbAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     HANDLE h = OpenExisting(path, rights);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        // CREATE_NEW: a file that another process created a moment ago is never replaced.
-        WriteNewFile(path, CREATE_NEW);
+        CreateNewFile(path);
         h = OpenExisting(path, rights);
     }
     if (h == INVALID_HANDLE_VALUE && access == RegDbAccess::ReadWrite)

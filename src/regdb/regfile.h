@@ -31,9 +31,6 @@ HANDLE OpenRegDB(RegDbAccess access);
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
 
-// Creates the file afresh (or truncates it) with no records.
-void InitRegDB();
-
 // Positioned reads fill what the file holds and leave the rest of the buffer as it was;
 // they return the number of bytes read.
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);
