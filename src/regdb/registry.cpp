@@ -101,9 +101,9 @@ bool EndFileAt(HANDLE file, DWORD size)
            SetEndOfFile(file);
 }
 
-// Builds the new file in `aside`: the kept records in their order, then the count and
-// the Preferences block. False when a write failed.
-bool WriteKeptRecords(HANDLE from, HANDLE aside, WORD count, const TextMatcher& sameName, Preferences prefs,
+// Writes into `to` the kept records of `from` in their order, then the count and the
+// Preferences block, and ends `to` there. False when a write failed.
+bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sameName, Preferences prefs,
                       RegistryRecord* window, DWORD windowRecords)
 {
     DWORD kept = 0;
@@ -111,12 +111,11 @@ bool WriteKeptRecords(HANDLE from, HANDLE aside, WORD count, const TextMatcher& 
         DWORD n = count - first < windowRecords ? count - first : windowRecords;
         ReadRecords(from, first, n, window);
         DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!WriteRecords(aside, kept, keptHere, window))
+        if (!WriteRecords(to, kept, keptHere, window))
             return false;
         kept += keptHere;
     }
-    return WriteCount(aside, static_cast<WORD>(kept)) && WritePreferences(aside, &prefs) &&
-           EndFileAt(aside, RecordOffset(kept));
+    return WriteCount(to, static_cast<WORD>(kept)) && WritePreferences(to, &prefs) && EndFileAt(to, RecordOffset(kept));
 }
 
 // Rewrites the file where it is, with one write of the whole new contents: a process
@@ -143,17 +142,7 @@ void RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Prefer
     }
     // A kept record never moves to a later place, so the window can compact the file
     // into itself; the count goes last.
-    DWORD kept = 0;
-    for (DWORD first = 0; first < count; first += windowRecords) {
-        DWORD n = count - first < windowRecords ? count - first : windowRecords;
-        ReadRecords(file, first, n, window);
-        DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!WriteRecords(file, kept, keptHere, window))
-            return;
-        kept += keptHere;
-    }
-    if (WriteCount(file, static_cast<WORD>(kept)) && WritePreferences(file, &prefs))
-        EndFileAt(file, RecordOffset(kept));
+    WriteKeptRecords(file, file, count, sameName, prefs, window, windowRecords);
 }
 
 } // namespace
