@@ -59,10 +59,17 @@ std::string LineStarting(const std::string& log, const std::string& prefix)
     return "(nothing)";
 }
 
+// The demo's prefix is its own: each run starts from an empty database and launch list.
+void StartAfresh()
+{
+    DeleteFileA(DatabasePath().c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications");
+}
+
 void FirstUse()
 {
     Heading("1. The database is created on first use");
-    DeleteFileA(DatabasePath().c_str());
+    StartAfresh();
     Say("No " + DatabasePath() + " yet. The first call of any process creates it:");
     DWORD polling = CheckPollingState();
     ShowDatabase();
@@ -278,7 +285,9 @@ void Update()
     }
     Say("It took " + std::to_string(GetTickCount() - start) + " ms.");
     bool managerGone = WaitForSingleObject(manager.process, 5000) == WAIT_OBJECT_0;
-    Say(std::string("The legacy manager ") + (managerGone ? "was closed (" + LineStarting(manager.log, "closed") + ")" : "is still running") + ".");
+    Say(std::string("The legacy manager ") +
+        (managerGone ? "was asked to close (" + std::to_string(CountLines(manager.log, "closed")) + " WM_CLOSE) and has exited"
+                     : "is still running") + ".");
     Say(std::string("The Run value \"kvbwatch\" is ") + (RunValuePresent() ? "still there" : "removed") + ".");
     Say(std::string("The shortcut is ") + (Exists(link) ? "still there" : "deleted") + ", the manager's program " +
         (Exists(program) ? "still there" : "deleted") + ".");
