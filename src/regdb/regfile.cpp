@@ -60,10 +60,8 @@ HANDLE OpenRegDB(RegDbAccess access)
     return h;
 }
 
-DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
+DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
 {
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return 0;
     DWORD total = 0;
     while (total < size) {
         DWORD got = 0;
@@ -72,6 +70,13 @@ DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
         total += got;
     }
     return total;
+}
+
+DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
+{
+    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return 0;
+    return ReadHere(h, buffer, size);
 }
 
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
@@ -111,6 +116,13 @@ void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
 {
     DWORD size = n * kRecordSize;
     DWORD got = n ? ReadAt(h, RecordOffset(first), records, size) : 0;
+    ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
+}
+
+void ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records)
+{
+    DWORD size = n * kRecordSize;
+    DWORD got = ReadHere(h, records, size);
     ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
 }
 

@@ -34,6 +34,8 @@ void InitialHeader(BYTE (&header)[kRecordsOffset]);
 // Positioned reads fill what the file holds and leave the rest of the buffer as it was;
 // they return the number of bytes read.
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);
+// The same from where the last read or write ended.
+DWORD ReadHere(HANDLE h, void* buffer, DWORD size);
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
 
 // RecordCount; 0 for a file of fewer than 2 bytes.
@@ -44,6 +46,8 @@ void ReadPreferences(HANDLE h, Preferences* prefs);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
 // Records first..first+n-1; the bytes the file does not hold read as zero.
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
+// The next n records after the last read, for a scan that did nothing in between.
+void ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
 // Adds the record after the last counted one and raises RecordCount. The record is
 // written before the count, so a write cut short never leaves a count that promises

@@ -42,15 +42,22 @@ void ScanRecords(HANDLE h, WORD count, Visitor&& visit)
     RegistryRecord* records = list.ok() ? list.records() : &single;
     if (!list.ok())
         window = 1;
+    bool positioned = false;   // the file position is where this window starts
     for (DWORD first = 0; first < count; first += window) {
         DWORD n = count - first < window ? count - first : window;
-        ReadRecords(h, first, n, records);
+        if (positioned)
+            ReadNextRecords(h, n, records);
+        else
+            ReadRecords(h, first, n, records);
+        positioned = true;
         for (DWORD i = 0; i < n; ++i) {
             Visit v = visit(static_cast<WORD>(first + i), records[i]);
-            if (v == Visit::Rewrite)
+            if (v == Visit::Rewrite) {
                 WriteRecords(h, first + i, 1, &records[i]);
-            else if (v == Visit::Stop)
+                positioned = false;
+            } else if (v == Visit::Stop) {
                 return;
+            }
         }
     }
 }
