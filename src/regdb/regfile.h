@@ -49,13 +49,13 @@ void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
 // The next n records after the last read, for a scan that did nothing in between.
 void ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
-// Adds the record after the last counted one and raises RecordCount. The record is
-// written before the count, so a write cut short never leaves a count that promises
-// a record the file lacks. Nothing is appended when the count is already 65535: a
-// wrapped count of 0 would hide every record.
-// False when nothing was appended.
+// Adds the record after the last counted one and raises RecordCount; false when
+// nothing was appended. The record is written before the count, so a write cut short
+// never leaves a count that promises a record the file lacks. Nothing is appended
+// when the count is already 65535: a wrapped count of 0 would hide every record.
 bool AppendRecord(HANDLE h, const RegistryRecord& record);
 
+// The file's operations one open each, for a caller that needs only the one.
 WORD GetRegistryCount();
 void LoadRegistryList(RegistryRecord* list, WORD capacity);
 void SaveRegistryList(const RegistryRecord* list, WORD capacity);
