@@ -54,9 +54,7 @@ DWORD WINAPI PushLaunchPending(LPCSTR commandLine)
         return 0;
     // The argument, upper-cased in a copy; one longer than the field can match nothing.
     char wanted[kFieldCopySize];
-    size_t length = 0;
-    while (length < sizeof wanted && commandLine[length] != '\0')
-        ++length;
+    size_t length = FieldLength(commandLine, sizeof wanted);
     if (length >= sizeof wanted)
         return 0;
     CopyMemory(wanted, commandLine, length + 1);

@@ -18,10 +18,8 @@ int ComparableLength(const char* wanted)
 {
     if (!wanted)
         return -1;
-    int length = 0;
-    while (length < MAX_PATH && wanted[length] != '\0')
-        ++length;
-    return length < MAX_PATH ? length : -1;
+    size_t length = FieldLength(wanted, MAX_PATH);
+    return length < MAX_PATH ? static_cast<int>(length) : -1;
 }
 
 // Reads the first matching record of the open file; false when none matches.

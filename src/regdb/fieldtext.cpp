@@ -106,11 +106,6 @@ bool TextMatcher::Matches(const char* field, size_t size) const
     return (letterCase_ == LetterCase::Ignored ? lstrcmpiA(copy, text_) : lstrcmpA(copy, text_)) == 0;
 }
 
-bool FieldEqualsNoCase(const char* field, size_t size, const char* text)
-{
-    return TextMatcher(text, LetterCase::Ignored).Matches(field, size);
-}
-
 bool FieldEquals(const char* field, size_t size, const char* text)
 {
     return TextMatcher(text, LetterCase::Matters).Matches(field, size);
@@ -130,8 +125,7 @@ bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size
 void AsciiUpper(char* text, size_t size)
 {
     for (size_t i = 0; i < size && text[i] != '\0'; ++i)
-        if (text[i] >= 'a' && text[i] <= 'z')
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
+        text[i] = FoldAscii(text[i]);
 }
 
 } // namespace kvb

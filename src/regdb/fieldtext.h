@@ -9,7 +9,7 @@ namespace kvb {
 // Room for the widest field's text and its NUL.
 constexpr size_t kFieldCopySize = 261;
 
-// Length of the text in a field of `size` bytes.
+// Length of the text in a field of `size` bytes (size when it has no NUL there).
 size_t FieldLength(const char* field, size_t size);
 
 // Copies the field's text, NUL-terminated, into out (outSize must exceed size).
@@ -34,8 +34,6 @@ private:
     LetterCase letterCase_;
 };
 
-// The field's text equals `text`, letter case ignored as lstrcmpiA does.
-bool FieldEqualsNoCase(const char* field, size_t size, const char* text);
 
 // The field's text equals `text` exactly, as lstrcmpA does.
 bool FieldEquals(const char* field, size_t size, const char* text);
