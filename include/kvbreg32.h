@@ -1,7 +1,10 @@
 /* kvbreg32.dll: the list of applications to start, or tell, when the user presses
- * a document scanner's front-panel button. Link with the import library the build
- * makes (libkvbreg32.dll.a), or load the DLL and look the functions up by name or
- * ordinal. Strings are ANSI and NUL-terminated; none is changed by a call. */
+ * a document scanner's front-panel button.
+ *
+ * Link with an import library of the SDK (lib/libkvbreg32.dll.a for MinGW,
+ * lib/kvbreg32.lib for Microsoft's linker), or load the DLL and look the functions up
+ * by name or ordinal. Strings are ANSI and NUL-terminated; no call changes one.
+ * The database is "AUTOLNCH.REG" in the Windows directory, shared by every process. */
 #ifndef KVBREG32_H
 #define KVBREG32_H
 
@@ -10,6 +13,21 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The registered window messages: each process gets the message number with
+ * RegisterWindowMessageA(name).
+ *   KVBREG32_MSG_SCANNER_BUTTON  posted to an application's window: the button was pressed
+ *                                for it; wParam 0, lParam 0. Its number is also what
+ *                                InstallLaunchApp and RegisterLaunchApp return.
+ *   KVBREG32_MSG_NEW_REGISTRY    posted to every top-level window when an application
+ *                                registers a window; wParam = that window.
+ *   KVBREG32_MSG_BUTTON_POLL     sent to every top-level window when button polling is
+ *                                switched (before the still-image service); wParam 0 or 1. */
+#define KVBREG32_MSG_SCANNER_BUTTON "ScannerButton"
+#define KVBREG32_MSG_NEW_REGISTRY "NewRegistry"
+#define KVBREG32_MSG_BUTTON_POLL "NimbrelButtonPoll"
+/* The named manual-reset event that hands a launch by button to the started application. */
+#define KVBREG32_LAUNCH_EVENT "kvbwatchAppLaunched"
 
 #ifdef KVBREG32_BUILD
 #define KVBREG32_API

@@ -1,10 +1,11 @@
 #include "api/launch_event.h"
+#include "kvbreg32.h"
 #include "regdb/dblock.h"
 
 namespace kvb {
 namespace {
 
-constexpr char kLaunchEventName[] = "kvbwatchAppLaunched";
+constexpr char kLaunchEventName[] = KVBREG32_LAUNCH_EVENT;
 HANDLE g_launchEvent;
 
 } // namespace

@@ -35,7 +35,7 @@ BOOL WINAPI SetPollingState(int state)
     if (IsStillImageEra())
         return TRUE;
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA("NimbrelButtonPoll"), state, 0,
+    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_BUTTON_POLL), state, 0,
                         SMTO_ABORTIFHUNG, kPollBroadcastTimeoutMs, &ignored);
     Sleep(kPollSettleMs);
     return TRUE;

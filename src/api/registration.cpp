@@ -22,7 +22,7 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
 
 UINT ScannerButtonMessage()
 {
-    return RegisterWindowMessageA("ScannerButton");
+    return RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
 }
 
 } // namespace

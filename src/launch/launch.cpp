@@ -86,7 +86,7 @@ BOOL Dispatch(MatchField field, const char* wanted)
         WritePreferences(file.get(), &prefs);
     }
     if (alive) {
-        PostMessageA(RecordWindow(record), RegisterWindowMessageA("ScannerButton"), 0, 0);
+        PostMessageA(RecordWindow(record), RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
         return TRUE;
     }
     char appName[kAppNameSize + 1];

@@ -1,4 +1,5 @@
 #include "regdb/registry.h"
+#include "kvbreg32.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -20,7 +21,7 @@ BOOL FirstTimeNotification(const char* name)
 void AnnounceRegistry(const RegistryRecord& record)
 {
     if (record.AppWnd)
-        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("NewRegistry"), record.AppWnd, 0);
+        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY), record.AppWnd, 0);
 }
 
 BOOL AddRegistry(RegistryRecord& record)

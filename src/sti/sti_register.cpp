@@ -1,4 +1,5 @@
 #include "sti/sti_register.h"
+#include "kvbreg32.h"
 #include "sti/era.h"
 #include <objbase.h>
 #include <sti.h>
@@ -34,7 +35,7 @@ void CallService(IStillImageW* sti, const char* appName, const char* commandLine
     sti->RegisterLaunchApplication(wideName, wideCommand);
     // Made whatever the service answered: the registering application handles the press.
     if (window)
-        PostMessageA(window, RegisterWindowMessageA("ScannerButton"), 0, 0);
+        PostMessageA(window, RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+// The application's name in the command line that the still-image service starts this
+// program with: the program's path, one space, the name, "#", then whatever arguments
+// the service appends (the device and the event).
+#pragma once
+#include <string>
+
+namespace kvbenrol {
+
+// The name: everything between the program's path and the last "#". An application
+// name may hold "#" itself; the arguments the service appends do not. False when
+// there is no "#" or the name before it is empty.
+// ownFileName is this program's file name ("kvbenrol.exe"): the registered path is not
+// quoted and may hold spaces, so the path ends where that name does.
+bool ApplicationNameFrom(const std::string& commandLine, const std::string& ownFileName, std::string& name);
+
+} // namespace kvbenrol

@@ -1,0 +1,32 @@
+// kvbenrol: the program that the still-image service starts when the scanner's button is
+// pressed for an application. It hands the press to the library, which tells the running
+// application or starts it. It shows nothing: the service starts it without a console.
+#include "enrol_command_line.h"
+#include "kvbreg32.h"
+
+namespace {
+
+constexpr int kExitDispatched = 0;
+constexpr int kExitNoName = 2;
+
+std::string OwnFileName()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return "kvbenrol.exe";
+    std::string full(path, n);
+    size_t slash = full.find_last_of("\\/");
+    return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    std::string name;
+    if (!kvbenrol::ApplicationNameFrom(GetCommandLineA(), OwnFileName(), name))
+        return kExitNoName;
+    LaunchApplication(name.c_str());
+    return kExitDispatched;
+}

@@ -1,0 +1,32 @@
+// The words after the command: operands, the few options, and the checks an operand
+// must pass before anything is read or written.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kvbreg {
+
+enum Option : unsigned { kOptionJson = 1, kOptionFile = 2 };
+
+struct Arguments {
+    std::vector<std::string> operands;
+    bool help = false;
+    bool json = false;
+    bool hasFile = false;
+    std::string file;
+};
+
+// Splits argv[first..] into operands and the options a command allows ("--help" and
+// "-h" always; "--" ends the options). Returns the complaint, or "" when they parse.
+std::string ParseArguments(int argc, char** argv, int first, unsigned allowed, Arguments& out);
+
+// The longest texts worth passing on: the library stores names of up to 79 characters
+// and command lines of up to 255, and matches nothing of 260 or more.
+constexpr size_t kStoredNameChars = 79;
+constexpr size_t kStoredCommandChars = 255;
+constexpr size_t kLongestText = 259;
+
+// "" when the operand is usable, else what is wrong with it; `what` names it ("NAME").
+std::string CheckText(const std::string& text, const char* what, size_t longest);
+
+} // namespace kvbreg

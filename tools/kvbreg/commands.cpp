@@ -1,0 +1,332 @@
+#include "commands.h"
+#include "db_check.h"
+#include "help.h"
+#include "kvbreg32.h"
+#include "listing.h"
+#include "regdb/fieldtext.h"
+#include "snapshot.h"
+#include "text_out.h"
+#include <cstdio>
+
+namespace kvbreg {
+namespace {
+
+void Say(const std::string& text)
+{
+    std::fputs((text + "\n").c_str(), stdout);
+}
+
+int Fail(const std::string& text)
+{
+    std::fputs(("kvbreg: " + text + "\n").c_str(), stderr);
+    return kExitNo;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + Printable(text) + "\"";
+}
+
+bool IsLiveWindow(DWORD value)
+{
+    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
+}
+
+// Records the library treats as this application: for registration, names equal
+// without regard to letter case.
+int CountNamed(const DbSnapshot& db, const std::string& name)
+{
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    int n = 0;
+    for (const auto& r : db.records)
+        n += matcher.Matches(r.AppName, kvb::kAppNameSize);
+    return n;
+}
+
+// The record a button press goes to, matched as the launch dispatch matches: the first
+// whose field equals the text once a to z are upper-cased.
+const kvb::RegistryRecord* PressTarget(const DbSnapshot& db, const std::string& text, bool byCommandLine)
+{
+    for (const auto& r : db.records) {
+        bool match = byCommandLine ? kvb::FieldEqualsUpperCase(r.AppPath, kvb::kAppPathSize, text.c_str(), text.size())
+                                   : kvb::FieldEqualsUpperCase(r.AppName, kvb::kAppNameSize, text.c_str(), text.size());
+        if (match)
+            return &r;
+    }
+    return nullptr;
+}
+
+int RunList(const Command&, const Arguments& args)
+{
+    DbSnapshot db = ReadLiveDb();
+    if (!db.opened && !db.missing())
+        return Fail(UnreadableText(db));
+    if (args.json) {
+        PrintJson(db);
+    } else if (!db.opened) {
+        Say(UnreadableText(db) + " yet; the library creates it on first use");
+    } else {
+        PrintTable(db);
+    }
+    return kExitOk;
+}
+
+int RunShow(const Command& self, const Arguments& args)
+{
+    const std::string& name = args.operands[0];
+    std::string bad = CheckText(name, "NAME", kLongestText);
+    if (!bad.empty())
+        return Usage(self, bad);
+    DbSnapshot db = ReadLiveDb();
+    if (!db.opened && !db.missing())
+        return Fail(UnreadableText(db));
+    if (PrintRecordsNamed(db, name) == 0)
+        return Fail("no application named " + Quoted(name) + " is registered");
+    return kExitOk;
+}
+
+int RunInstall(const Command& self, const Arguments& args)
+{
+    const std::string& name = args.operands[0];
+    const std::string& command = args.operands[1];
+    std::string bad = CheckText(name, "NAME", kStoredNameChars);
+    if (bad.empty())
+        bad = CheckText(command, "COMMAND", kStoredCommandChars);
+    if (!bad.empty())
+        return Usage(self, bad);
+    UINT message = InstallLaunchApp(name.c_str(), command.c_str());
+    if (message == 0)
+        return Fail("the database holds the most records it can count; " + Quoted(name) + " was not stored");
+    // The library reports no failed write; the file itself says whether the record is there.
+    DbSnapshot db = ReadLiveDb();
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    for (size_t i = 0; i < db.records.size(); ++i) {
+        const kvb::RegistryRecord& r = db.records[i];
+        if (matcher.Matches(r.AppName, kvb::kAppNameSize) && kvb::FieldEquals(r.AppPath, kvb::kAppPathSize, command.c_str())) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%04X", message);
+            Say("installed " + Quoted(name) + " as record " + std::to_string(i) + "; a press reaches it as the \"" +
+                KVBREG32_MSG_SCANNER_BUTTON + "\" message (" + hex + ")");
+            return kExitOk;
+        }
+    }
+    return Fail(db.opened ? "the database could not be written; " + Quoted(name) + " is not in it"
+                          : UnreadableText(db));
+}
+
+int RunUnregister(const Command& self, const Arguments& args)
+{
+    const std::string& name = args.operands[0];
+    std::string bad = CheckText(name, "NAME", kLongestText);
+    if (!bad.empty())
+        return Usage(self, bad);
+    int before = CountNamed(ReadLiveDb(), name);
+    // Made whether or not the database holds it: the still-image launch list may still.
+    UnregisterLaunchApp(name.c_str());
+    int after = CountNamed(ReadLiveDb(), name);
+    if (after > 0)
+        return Fail("the database could not be written; " + Quoted(name) + " is still in it");
+    if (before == 0)
+        Say("no application named " + Quoted(name) + " was registered; nothing to remove");
+    else
+        Say("removed " + Quoted(name) + (before > 1 ? " (" + std::to_string(before) + " records)" : ""));
+    return kExitOk;
+}
+
+int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
+{
+    const std::string& text = args.operands[0];
+    const char* what = byCommandLine ? "COMMAND" : "NAME";
+    std::string bad = CheckText(text, what, kLongestText);
+    if (!bad.empty())
+        return Usage(self, bad);
+    DbSnapshot db = ReadLiveDb();
+    const kvb::RegistryRecord* target = PressTarget(db, text, byCommandLine);
+    if (!target)
+        return Fail(std::string("no application ") + (byCommandLine ? "with the command line " : "named ") +
+                    Quoted(text) + " is registered; nothing was done");
+    std::string name = FieldText(target->AppName, kvb::kAppNameSize);
+    std::string command = FieldText(target->AppPath, kvb::kAppPathSize);
+    bool running = IsLiveWindow(target->AppWnd);
+    if (byCommandLine)
+        LaunchExe(text.c_str());
+    else
+        LaunchApplication(text.c_str());
+    if (running) {
+        Say("pressed for " + Quoted(name) + ": its running window was told");
+        return kExitOk;
+    }
+    // A start that fails because the program is missing or unusable unregisters it.
+    if (CountNamed(ReadLiveDb(), name) == 0)
+        return Fail(Quoted(name) + " could not be started from " + Quoted(command) + " and was unregistered");
+    Say("pressed for " + Quoted(name) + ": started " + Quoted(command));
+    return kExitOk;
+}
+
+int RunLaunchByName(const Command& self, const Arguments& args)
+{
+    return RunLaunch(self, args, false);
+}
+
+int RunLaunchByCommand(const Command& self, const Arguments& args)
+{
+    return RunLaunch(self, args, true);
+}
+
+int RunPolling(const Command& self, const Arguments& args)
+{
+    if (args.operands.empty()) {
+        Say(CheckPollingState() ? "on" : "off");
+        return kExitOk;
+    }
+    const std::string& state = args.operands[0];
+    if (state != "on" && state != "off")
+        return Usage(self, "the state is on or off, not " + Quoted(state));
+    SetPollingState(state == "on" ? 1 : 0);
+    Say(std::string("polling ") + (CheckPollingState() ? "on" : "off"));
+    return kExitOk;
+}
+
+int RunPending(const Command& self, const Arguments& args)
+{
+    std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
+    if (!bad.empty())
+        return Usage(self, bad);
+    bool pending = PushLaunchPending(args.operands[0].c_str()) != 0;
+    Say(pending ? "pending" : "not pending");
+    return pending ? kExitOk : kExitNo;
+}
+
+int RunAlone(const Command& self, const Arguments& args)
+{
+    std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
+    if (!bad.empty())
+        return Usage(self, bad);
+    bool alone = IsAppAlone(args.operands[0].c_str()) != FALSE;
+    Say(alone ? "alone" : "not alone");
+    return alone ? kExitOk : kExitNo;
+}
+
+int RunUpdate(const Command&, const Arguments&)
+{
+    UpdateButtonSupport(nullptr, nullptr, nullptr, SW_HIDE);
+    Say("button support moved to the still-image service");
+    return kExitOk;
+}
+
+int RunCheck(const Command& self, const Arguments& args)
+{
+    DbSnapshot db = args.hasFile ? ReadDbFile(args.file) : ReadLiveDb();
+    if (!db.opened) {
+        if (args.hasFile)
+            return Usage(self, UnreadableText(db));
+        if (!db.missing())
+            return Fail(UnreadableText(db));
+        Say(UnreadableText(db) + " yet; the library creates it on first use");
+        return kExitOk;
+    }
+    Say(db.path + ": " + std::to_string(db.size) + " bytes, " + std::to_string(db.count) + " records counted");
+    std::vector<std::string> problems = FindProblems(db);
+    if (problems.empty()) {
+        Say("no problems found");
+        return kExitOk;
+    }
+    Say(std::to_string(problems.size()) + (problems.size() == 1 ? " problem:" : " problems:"));
+    for (const auto& p : problems)
+        Say("  " + Printable(p));
+    return kExitNo;
+}
+
+int RunHelp(const Command& self, const Arguments& args)
+{
+    if (args.operands.empty()) {
+        PrintOverview();
+        return kExitOk;
+    }
+    const Command* about = FindCommand(args.operands[0]);
+    if (!about)
+        return Usage(self, "there is no command " + Quoted(args.operands[0]));
+    PrintCommandHelp(*about);
+    return kExitOk;
+}
+
+const Command kCommands[] = {
+    {"list", "", kOptionJson, 0, 0, "show every registered application",
+     "Shows the database: the polling switch, the default application, whether a launch\n"
+     "is pending, and one line per application with its window (\"?\" after a window\n"
+     "that no longer exists) and command line.\n"
+     "  --json   the same for scripts, as one JSON object (text in UTF-8)",
+     RunList},
+    {"show", "NAME", 0, 1, 1, "show one application in full",
+     "Shows every record whose name is NAME, letter case aside. Exit code 1 when none is.",
+     RunShow},
+    {"install", "NAME COMMAND", 0, 2, 2, "install an application without a window",
+     "Registers NAME with the command line that starts it, as a setup program does;\n"
+     "an application of that name (letter case aside) takes the new command line.\n"
+     "NAME has at most 79 characters, COMMAND at most 255. Exit code 1 when the\n"
+     "database did not take it.",
+     RunInstall},
+    {"unregister", "NAME", 0, 1, 1, "remove an application",
+     "Removes every record named NAME (letter case aside) and its entry in the\n"
+     "still-image launch list. Removing a name that is not there is not an error.",
+     RunUnregister},
+    {"launch", "NAME", 0, 1, 1, "press the button for an application",
+     "Acts as a press of the scanner's button for NAME: a running application is told,\n"
+     "one without a window is started from its command line (and unregistered when its\n"
+     "program is missing or unusable). Exit code 1 when nothing was pressed for.",
+     RunLaunchByName},
+    {"launch-exe", "COMMAND", 0, 1, 1, "press the button for a command line",
+     "As launch, finding the application by its command line (letter case aside).",
+     RunLaunchByCommand},
+    {"polling", "[on|off]", 0, 0, 1, "show or switch button polling",
+     "Without a state, prints on or off. With one, switches the legacy button manager's\n"
+     "polling (on Windows before the still-image service, every top-level window is told).",
+     RunPolling},
+    {"pending", "COMMAND", 0, 1, 1, "take a pending launch of a command line",
+     "Prints pending (exit code 0) when the last press started COMMAND and no one has\n"
+     "asked since, else not pending (exit code 1). Asking takes the launch: a second\n"
+     "ask answers not pending.",
+     RunPending},
+    {"alone", "COMMAND", 0, 1, 1, "ask whether an application is the only one",
+     "Prints alone (exit code 0) when the only registered application has the command\n"
+     "line COMMAND, else not alone (exit code 1).",
+     RunAlone},
+    {"update", "", 0, 0, 0, "move the machine to the still-image service",
+     "Closes the legacy button manager, removes its Run entry, Start menu shortcuts and\n"
+     "program, and enters every registered application in the still-image launch list.",
+     RunUpdate},
+    {"check", "", kOptionFile, 0, 0, "look for problems in the database",
+     "Reads the database without changing it and reports every problem found: a length\n"
+     "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
+     "that designates no record, names held by more than one record. Exit code 1 when\n"
+     "there is a problem.\n"
+     "  --file PATH   check a copy of a database instead of the live one",
+     RunCheck},
+    {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
+     "Shows the list of commands, or what COMMAND does.",
+     RunHelp},
+};
+
+} // namespace
+
+const Command* AllCommands(size_t& count)
+{
+    count = sizeof kCommands / sizeof kCommands[0];
+    return kCommands;
+}
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+int Usage(const Command& command, const std::string& complaint)
+{
+    std::fputs(("kvbreg " + std::string(command.name) + ": " + complaint + "\n").c_str(), stderr);
+    return kExitUsage;
+}
+
+} // namespace kvbreg

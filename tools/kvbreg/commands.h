@@ -1,0 +1,29 @@
+// The tool's commands. Each checks its operands first, so that a bad argument changes
+// nothing, then reads the database or asks the library to act.
+#pragma once
+#include "arguments.h"
+
+namespace kvbreg {
+
+// Exit codes: done (or "yes"), "no" (nothing found, a problem found, not stored), bad arguments.
+constexpr int kExitOk = 0;
+constexpr int kExitNo = 1;
+constexpr int kExitUsage = 2;
+
+struct Command {
+    const char* name;
+    const char* operands;     // as the usage line shows them
+    unsigned options;         // beyond --help
+    size_t minOperands, maxOperands;
+    const char* summary;      // one line for the command list
+    const char* details;      // the rest of its --help
+    int (*run)(const Command& self, const Arguments& args);
+};
+
+const Command* FindCommand(const std::string& name);
+const Command* AllCommands(size_t& count);
+
+// Prints "kvbreg COMMAND: complaint" as the one line on stderr and gives kExitUsage.
+int Usage(const Command& command, const std::string& complaint);
+
+} // namespace kvbreg

@@ -1,0 +1,44 @@
+#include "help.h"
+#include <cstdio>
+#include <string>
+
+namespace kvbreg {
+namespace {
+
+std::string UsageLine(const Command& c)
+{
+    std::string line = std::string("usage: kvbreg ") + c.name;
+    if (c.options & kOptionJson)
+        line += " [--json]";
+    if (c.options & kOptionFile)
+        line += " [--file PATH]";
+    if (*c.operands)
+        line += std::string(" ") + c.operands;
+    return line;
+}
+
+} // namespace
+
+void PrintOverview()
+{
+    std::printf("usage: kvbreg COMMAND [ARGUMENTS]\n"
+                "Shows and changes the list of applications that a press of the scanner's button\n"
+                "starts or tells (the database AUTOLNCH.REG in the Windows directory).\n\n"
+                "Commands:\n");
+    size_t count = 0;
+    const Command* commands = AllCommands(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string head = std::string(commands[i].name) + (*commands[i].operands ? " " : "") + commands[i].operands;
+        std::printf("  %-22s %s\n", head.c_str(), commands[i].summary);
+    }
+    std::printf("\n\"kvbreg COMMAND --help\" tells more of one. Quote a name or command line that\n"
+                "holds spaces. Exit codes: 0 done (or yes), 1 no (not found, a problem found,\n"
+                "not stored), 2 bad arguments (nothing was changed).\n");
+}
+
+void PrintCommandHelp(const Command& command)
+{
+    std::printf("%s\n%s\n", UsageLine(command).c_str(), command.details);
+}
+
+} // namespace kvbreg

@@ -1,0 +1,144 @@
+#include "listing.h"
+#include "regdb/fieldtext.h"
+#include "text_out.h"
+#include <algorithm>
+#include <cstdio>
+
+namespace kvbreg {
+namespace {
+
+constexpr size_t kWidestNameColumn = 40;
+
+std::string Name(const kvb::RegistryRecord& r)
+{
+    return FieldText(r.AppName, kvb::kAppNameSize);
+}
+
+std::string CommandLine(const kvb::RegistryRecord& r)
+{
+    return FieldText(r.AppPath, kvb::kAppPathSize);
+}
+
+bool IsLiveWindow(DWORD value)
+{
+    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
+}
+
+std::string Hex(DWORD value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+std::string WindowText(DWORD value)
+{
+    if (value == 0)
+        return "none";
+    return Hex(value) + (IsLiveWindow(value) ? " (a live window)" : " (no longer a window)");
+}
+
+std::string DefaultText(const DbSnapshot& db)
+{
+    int index = db.prefs.DefaultApp;
+    if (index == -1)
+        return "none";
+    std::string text = std::to_string(index);
+    if (index >= 0 && static_cast<size_t>(index) < db.records.size())
+        text += " (" + Printable(Name(db.records[index])) + ")";
+    else
+        text += " (no such record)";
+    return text;
+}
+
+void Line(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::string Pad(const std::string& text, size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+} // namespace
+
+std::string UnreadableText(const DbSnapshot& db)
+{
+    if (db.path.empty())
+        return "the Windows directory gives no usable path for the database";
+    if (db.missing())
+        return "there is no database at " + db.path;
+    return "cannot open " + db.path + " (error " + std::to_string(db.error) + ")";
+}
+
+void PrintTable(const DbSnapshot& db)
+{
+    Line(db.path + ": " + std::to_string(db.count) + (db.count == 1 ? " application" : " applications"));
+    Line("polling " + std::string(db.prefs.PollingState ? "on" : "off") + "; default application " +
+         DefaultText(db) + "; launch pending " + (db.prefs.LaunchPending ? "yes" : "no") + "; last launched \"" +
+         Printable(FieldText(db.prefs.LaunchAppPath, kvb::kAppPathSize)) + "\"");
+    if (db.records.empty())
+        return;
+    size_t nameWidth = 4;
+    for (const auto& r : db.records)
+        nameWidth = std::max(nameWidth, std::min(Name(r).size(), kWidestNameColumn));
+    Line("");
+    Line(Pad("#", 6) + Pad("Name", nameWidth + 2) + Pad("Window", 12) + "Command line");
+    for (size_t i = 0; i < db.records.size(); ++i) {
+        const kvb::RegistryRecord& r = db.records[i];
+        std::string window = r.AppWnd == 0 ? "-" : Hex(r.AppWnd) + (IsLiveWindow(r.AppWnd) ? "" : "?");
+        Line(Pad(std::to_string(i), 6) + Pad(Printable(Name(r)), nameWidth + 2) + Pad(window, 12) +
+             Printable(CommandLine(r)));
+    }
+    if (db.records.size() < db.count || db.size != kvb::RecordOffset(db.count))
+        std::fputs("kvbreg: the file's length does not match its count; \"kvbreg check\" says more\n", stderr);
+}
+
+void PrintJson(const DbSnapshot& db)
+{
+    Line("{");
+    Line("  \"database\": " + JsonString(db.path) + ",");
+    Line(std::string("  \"exists\": ") + (db.opened ? "true" : "false") + ",");
+    Line("  \"size\": " + std::to_string(db.size) + ",");
+    Line("  \"recordCount\": " + std::to_string(db.count) + ",");
+    Line("  \"pollingState\": " + std::to_string(db.prefs.PollingState) + ",");
+    Line("  \"defaultApp\": " + std::to_string(db.prefs.DefaultApp) + ",");
+    Line("  \"firstTimeFlag\": " + std::to_string(db.prefs.FirstTimeFlag) + ",");
+    Line("  \"launchPending\": " + std::to_string(db.prefs.LaunchPending) + ",");
+    Line("  \"launchAppPath\": " + JsonString(FieldText(db.prefs.LaunchAppPath, kvb::kAppPathSize)) + ",");
+    Line(db.records.empty() ? "  \"applications\": []" : "  \"applications\": [");
+    for (size_t i = 0; i < db.records.size(); ++i) {
+        const kvb::RegistryRecord& r = db.records[i];
+        Line("    {\"index\": " + std::to_string(i) + ", \"name\": " + JsonString(Name(r)) +
+             ", \"commandLine\": " + JsonString(CommandLine(r)) + ", \"window\": " + std::to_string(r.AppWnd) +
+             ", \"windowAlive\": " + (IsLiveWindow(r.AppWnd) ? "true" : "false") +
+             ", \"newFlag\": " + std::to_string(r.NewFlag) + "}" + (i + 1 < db.records.size() ? "," : ""));
+    }
+    if (!db.records.empty())
+        Line("  ]");
+    Line("}");
+}
+
+int PrintRecordsNamed(const DbSnapshot& db, const std::string& name)
+{
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    int shown = 0;
+    for (size_t i = 0; i < db.records.size(); ++i) {
+        const kvb::RegistryRecord& r = db.records[i];
+        if (!matcher.Matches(r.AppName, kvb::kAppNameSize))
+            continue;
+        if (shown++)
+            Line("");
+        bool isDefault = db.prefs.DefaultApp >= 0 && static_cast<size_t>(db.prefs.DefaultApp) == i;
+        Line(Printable(Name(r)));
+        Line("  record        " + std::to_string(i) + (isDefault ? " (the default application)" : ""));
+        Line("  command line  " + Printable(CommandLine(r)));
+        Line("  window        " + WindowText(r.AppWnd));
+        Line("  new flag      " + std::to_string(r.NewFlag));
+    }
+    return shown;
+}
+
+} // namespace kvbreg

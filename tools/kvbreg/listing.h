@@ -1,0 +1,17 @@
+// How the database is shown: a table for people, JSON for scripts, one application
+// in full.
+#pragma once
+#include "snapshot.h"
+#include <string>
+
+namespace kvbreg {
+
+// Why a file could not be read, as a sentence part: "cannot open ... (error 5)".
+std::string UnreadableText(const DbSnapshot& db);
+
+void PrintTable(const DbSnapshot& db);
+void PrintJson(const DbSnapshot& db);
+// Every record whose name equals `name` without regard to letter case; returns how many.
+int PrintRecordsNamed(const DbSnapshot& db, const std::string& name);
+
+} // namespace kvbreg

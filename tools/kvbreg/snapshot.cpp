@@ -1,0 +1,89 @@
+#include "snapshot.h"
+#include "regdb/dblock.h"
+#include "regdb/fieldtext.h"
+#include "regdb/regpath.h"
+#include <algorithm>
+#include <cstring>
+
+namespace kvbreg {
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h_; }
+private:
+    HANDLE h_;
+};
+
+void Decode(DbSnapshot& db)
+{
+    const std::vector<unsigned char>& b = db.bytes;
+    if (b.size() >= kvb::kCountSize)
+        db.count = static_cast<WORD>(b[0] | b[1] << 8);
+    if (b.size() > kvb::kPreferencesOffset)
+        std::memcpy(&db.prefs, &b[kvb::kPreferencesOffset],
+                    std::min<size_t>(kvb::kPreferencesSize, b.size() - kvb::kPreferencesOffset));
+    if (!db.HasWholeHeader())
+        return;
+    size_t whole = (b.size() - kvb::kRecordsOffset) / kvb::kRecordSize;
+    db.records.resize(std::min<size_t>(whole, db.count));
+    if (!db.records.empty())
+        std::memcpy(db.records.data(), &b[kvb::kRecordsOffset], db.records.size() * kvb::kRecordSize);
+}
+
+} // namespace
+
+DbSnapshot ReadDbFile(const std::string& path)
+{
+    DbSnapshot db;
+    db.path = path;
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        db.error = GetLastError();
+        return db;
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        db.error = GetLastError();
+        return db;
+    }
+    db.opened = true;
+    db.size = static_cast<unsigned long long>(size.QuadPart);
+    // Whatever a file holds past the largest database says nothing more about it.
+    db.bytes.resize(static_cast<size_t>(std::min<unsigned long long>(db.size, kLargestDb)));
+    size_t got = 0;
+    while (got < db.bytes.size()) {
+        DWORD n = 0;
+        DWORD want = static_cast<DWORD>(std::min<size_t>(db.bytes.size() - got, 1 << 20));
+        if (!ReadFile(file.get(), &db.bytes[got], want, &n, nullptr) || n == 0)
+            break;
+        got += n;
+    }
+    db.bytes.resize(got);
+    Decode(db);
+    return db;
+}
+
+DbSnapshot ReadLiveDb()
+{
+    const char* path = kvb::RegPath();
+    if (!path) {
+        DbSnapshot db;
+        db.error = ERROR_BUFFER_OVERFLOW;   // the Windows directory gives no usable path
+        return db;
+    }
+    kvb::RegDbLock lock;
+    return ReadDbFile(path);
+}
+
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, kvb::FieldLength(field, size));
+}
+
+} // namespace kvbreg

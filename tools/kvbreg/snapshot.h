@@ -1,0 +1,36 @@
+// One database file as it stood at one moment, read whole and decoded with the
+// library's own layout.
+#pragma once
+#include "regdb/layout.h"
+#include <string>
+#include <vector>
+
+namespace kvbreg {
+
+// The length of a file holding the most records a database can count.
+constexpr DWORD kLargestDb = kvb::RecordOffset(kvb::kMaxRecordCount);
+
+struct DbSnapshot {
+    std::string path;
+    bool opened = false;
+    DWORD error = 0;                      // why the file could not be opened
+    unsigned long long size = 0;          // the file's length
+    std::vector<unsigned char> bytes;     // its first bytes, at most kLargestDb of them
+    WORD count = 0;                       // RecordCount; 0 in a file shorter than 2 bytes
+    kvb::Preferences prefs = {};          // zero where the file is too short
+    std::vector<kvb::RegistryRecord> records;   // the counted records the file holds whole
+
+    bool missing() const { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+    bool HasWholeHeader() const { return bytes.size() >= kvb::kRecordsOffset; }
+};
+
+// The live database in the Windows directory, read under the database lock so that no
+// other process is half-way through a change. Never creates the file.
+DbSnapshot ReadLiveDb();
+// Any copy of a database, read-only; the live database is not touched.
+DbSnapshot ReadDbFile(const std::string& path);
+
+// The text of a record's or block's fixed field, ending at its NUL or the field's end.
+std::string FieldText(const char* field, size_t size);
+
+} // namespace kvbreg

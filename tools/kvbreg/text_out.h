@@ -1,0 +1,14 @@
+// Database text on its way out: to the console, or into JSON for scripts.
+#pragma once
+#include <string>
+
+namespace kvbreg {
+
+// The text with control characters shown as '?', so that a damaged field cannot
+// break a table line or move the cursor.
+std::string Printable(const std::string& ansi);
+
+// A JSON string literal (quotes included) of ANSI text, as UTF-8.
+std::string JsonString(const std::string& ansi);
+
+} // namespace kvbreg
