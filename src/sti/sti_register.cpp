@@ -8,6 +8,7 @@ namespace kvb {
 namespace {
 
 constexpr char kEnrolProgram[] = "\\kvbenrol.exe ";
+constexpr char kEnrolProgramQuoted[] = "\\kvbenrol.exe\" ";
 constexpr DWORD kStiVersion = 2;
 
 using StiCreateInstanceFn = HRESULT(WINAPI*)(HINSTANCE, DWORD, IStillImageW**, IUnknown*);
@@ -45,19 +46,29 @@ bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, 
     if (outSize == 0)
         return false;
     out[0] = '\0';
+    // A program path in quotes (as "C:\Program Files\..." must be) keeps its quotes: its
+    // directory is the part inside them, and the registration program's path is quoted
+    // the same way. Cut at the last backslash of the whole text, such a command line
+    // would open a quote that never closes, and the service could start nothing.
+    const bool quoted = appPath[0] == '"';
+    const char* dir = quoted ? appPath + 1 : appPath;
     size_t dirLen = 0;
-    for (size_t i = 0; appPath[i] != '\0'; ++i)
-        if (appPath[i] == '\\')
+    for (size_t i = 0; dir[i] != '\0' && !(quoted && dir[i] == '"'); ++i)
+        if (dir[i] == '\\')
             dirLen = i;
+    const char* program = quoted ? kEnrolProgramQuoted : kEnrolProgram;
+    size_t programLen = lstrlenA(program);
     size_t nameLen = lstrlenA(appName);
-    size_t need = dirLen + (sizeof kEnrolProgram - 1) + nameLen + 2;   // "#" and the NUL
+    size_t need = (quoted ? 1 : 0) + dirLen + programLen + nameLen + 2;   // "#" and the NUL
     if (need > outSize)
         return false;
     char* p = out;
-    CopyMemory(p, appPath, dirLen);
+    if (quoted)
+        *p++ = '"';
+    CopyMemory(p, dir, dirLen);
     p += dirLen;
-    CopyMemory(p, kEnrolProgram, sizeof kEnrolProgram - 1);
-    p += sizeof kEnrolProgram - 1;
+    CopyMemory(p, program, programLen);
+    p += programLen;
     CopyMemory(p, appName, nameLen);
     p += nameLen;
     p[0] = '#';

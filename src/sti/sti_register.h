@@ -6,7 +6,9 @@
 namespace kvb {
 
 // The command line registered for an application: the directory part of appPath
-// (everything before its last backslash), "\kvbenrol.exe ", the name, "#".
+// (everything before its last backslash), "\kvbenrol.exe ", the name, "#". When appPath
+// begins with a quoted program path, the directory is taken inside the quotes and
+// kept quoted: "DIR\kvbenrol.exe" NAME#.
 // False, with out left empty, when it would not fit in outSize bytes.
 bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, size_t outSize);
 

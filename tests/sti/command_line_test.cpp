@@ -42,4 +42,23 @@ TEST(EnrolCommandLine, EmptyPiecesStayEmpty)
     }
 }
 
+TEST(EnrolCommandLine, AQuotedProgramPathStaysQuoted)
+{
+    struct Case { const char* path; const char* want; } cases[] = {
+        {"\"C:\\Program Files\\Scan\\scan.exe\" /in C:\\Data", "\"C:\\Program Files\\Scan\\kvbenrol.exe\" Scan Desk#"},
+        {"\"scan.exe\" /in C:\\Data", "\"\\kvbenrol.exe\" Scan Desk#"},
+        {"\"C:\\Apps\\scan.exe", "\"C:\\Apps\\kvbenrol.exe\" Scan Desk#"},   // the quote never closes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        char out[MAX_PATH];
+        ASSERT_TRUE(kvb::BuildEnrolCommandLine("Scan Desk", c.path, out, sizeof out));
+        EXPECT_STREQ(out, c.want);
+        // The opening quote counts: one byte less than the text and its NUL is refused.
+        size_t need = std::string(c.want).size() + 1;
+        EXPECT_TRUE(kvb::BuildEnrolCommandLine("Scan Desk", c.path, out, need));
+        EXPECT_FALSE(kvb::BuildEnrolCommandLine("Scan Desk", c.path, out, need - 1));
+    }
+}
+
 } // namespace

@@ -40,6 +40,9 @@ TEST_F(StillImageRegistration, TheRegisteredCommandLineStartsTheEnrolProgram)
         {"scan.exe", "\\kvbenrol.exe Scan Desk#"},
         {"\\scan.exe", "\\kvbenrol.exe Scan Desk#"},
         {"C:\\Apps\\scan.exe /in C:\\Data", "C:\\Apps\\scan.exe /in C:\\kvbenrol.exe Scan Desk#"},
+        {"C:\\Program Files\\Scan\\scan.exe", "C:\\Program Files\\Scan\\kvbenrol.exe Scan Desk#"},
+        // A quoted program path keeps its quotes, whatever backslashes its arguments hold.
+        {"\"C:\\Program Files\\Scan\\scan.exe\" /in C:\\Data", "\"C:\\Program Files\\Scan\\kvbenrol.exe\" Scan Desk#"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.appPath);

@@ -1,0 +1,131 @@
+// A press as the still-image service delivers it: the command line that the service
+// registered for an application, run the way the service runs it, reaches that
+// application through the hand-over program in the application's own folder.
+#include "kvbreg32.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+
+using namespace kt;
+
+namespace {
+
+constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
+constexpr char kDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
+constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
+
+std::string RegisteredCommand(const std::string& name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "";
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    LONG got = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return got == ERROR_SUCCESS ? data : "";
+}
+
+// What the service does with a registered command line on a button event.
+std::string Filled(std::string line)
+{
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", kDevice}, {"%2", kScanEvent}}) {
+        size_t at = line.find(mark);
+        if (at != std::string::npos)
+            line.replace(at, mark.size(), value);
+    }
+    return line;
+}
+
+std::string ForwardSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+class EnrolProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RemoveDb();
+        // A folder with spaces, as applications' folders are.
+        appDir_ = WindowsDir().substr(0, 2) + "\\Program Files\\Kvb Enrol Test";
+        CreateDirectoryA((WindowsDir().substr(0, 2) + "\\Program Files").c_str(), nullptr);
+        CreateDirectoryA(appDir_.c_str(), nullptr);
+        for (const char* file : {"kvbenrol.exe", "kvbreg32.dll", "scanapp.exe"})
+            ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + file).c_str(), (appDir_ + "\\" + file).c_str(), FALSE)) << file;
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"Scan Desk", "Photo#2 Tool"})
+            UnregisterLaunchApp(name);
+        for (const char* file : {"kvbenrol.exe", "kvbreg32.dll", "scanapp.exe"})
+            DeleteFileA((appDir_ + "\\" + file).c_str());
+        RemoveDirectoryA(appDir_.c_str());
+        RemoveDb();
+    }
+    std::string appDir_;
+};
+
+TEST_F(EnrolProgram, APressReachesTheRunningApplication)
+{
+    Listener running({"ScannerButton"});
+    ASSERT_TRUE(running.ready());
+    const std::string command = "\"" + appDir_ + "\\scan.exe\" /button";
+    ASSERT_NE(RegisterLaunchApp(running.window(), "Scan Desk", command.c_str(), 0), 0u);
+    std::string registered = RegisteredCommand("Scan Desk");
+    ASSERT_EQ(registered.rfind("\"" + appDir_ + "\\kvbenrol.exe\" Scan Desk#", 0), 0u) << registered;
+    // The registration itself told the window once; let that arrive first.
+    ASSERT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 1; }, 5000));
+
+    Process enrol = Start(Filled(registered));
+    ASSERT_TRUE(enrol.started());
+    EXPECT_EQ(enrol.Wait(20000), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 2; }, 5000));
+    EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command);
+    running.Stop();
+    EXPECT_EQ(running.Count("ScannerButton"), 2);
+}
+
+TEST_F(EnrolProgram, APressStartsTheInstalledApplication)
+{
+    // The log path holds no backslash, so the registration program is looked for in the
+    // scanning application's folder, which holds spaces and is not quoted.
+    const std::string log = ForwardSlashes(TempPath("enrolled"));
+    const std::string command = appDir_ + "\\scanapp.exe " + log + " \"Photo#2 Tool\"";
+    ASSERT_NE(InstallLaunchApp("Photo#2 Tool", command.c_str()), 0u);
+    std::string registered = RegisteredCommand("Photo#2 Tool");
+    ASSERT_EQ(registered.rfind(appDir_ + "\\kvbenrol.exe Photo#2 Tool#", 0), 0u) << registered;
+    ASSERT_NE(registered.find("%1"), std::string::npos) << "the service appends the device and event";
+
+    Process enrol = Start(Filled(registered));
+    ASSERT_TRUE(enrol.started());
+    EXPECT_EQ(enrol.Wait(20000), 0u);
+    ASSERT_TRUE(WaitUntil([&] {
+        auto lines = ReadLines(log);
+        return !lines.empty() && lines.back() == "exit";
+    }, 20000));
+    auto lines = ReadLines(log);
+    EXPECT_EQ(lines.front(), "ran");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "register 1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ScannerButton"), lines.end());
+    DbView db = Parse(ReadDb());
+    EXPECT_EQ(db.prefs.launchAppPath, command) << "started by the press";
+    DeleteIfPresent(log);
+}
+
+TEST_F(EnrolProgram, WithoutANameNothingIsPressed)
+{
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", appDir_ + "\\scan.exe"}}));
+    Bytes before = ReadDb();
+    for (const std::string args : {"", " Scan Desk", " #"}) {
+        SCOPED_TRACE(args);
+        Process enrol = Start("\"" + appDir_ + "\\kvbenrol.exe\"" + args);
+        ASSERT_TRUE(enrol.started());
+        EXPECT_EQ(enrol.Wait(20000), 2u);
+        EXPECT_EQ(ReadDb(), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// kvbreg as setup scripts and support staff use it: every command against the live
+// database, and the checker against damaged copies.
+#include "kvbreg32.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include "tool_run.h"
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+namespace {
+
+ToolResult RunKvbreg(const std::string& args)
+{
+    return RunTool(HelperPath("kvbreg"), args);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+uint32_t WindowValue(HWND window)
+{
+    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
+}
+
+class Kvbreg : public testing::Test {
+protected:
+    void SetUp() override { RemoveDb(); }
+    void TearDown() override
+    {
+        for (const char* name : {"Scan Desk", "Photo \"Q\" \\Tool\xE9", "Gone App"})
+            UnregisterLaunchApp(name);
+        RemoveDb();
+    }
+};
+
+TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
+{
+    const std::string longName(80, 'n'), longCommand(256, 'c'), tooLong(260, 'x');
+    const std::string missing = WindowsDir() + "\\no such folder\\AUTOLNCH.REG";
+    struct Case { std::string args; std::string says; } cases[] = {
+        {"", "no command given"},
+        {"frob", "there is no command \"frob\""},
+        {"install", "NAME is missing"},
+        {"install \"Scan Desk\"", "COMMAND is missing"},
+        {"install Scan Desk C:\\scan.exe", "unexpected \"C:\\scan.exe\""},
+        {"install \"\" C:\\scan.exe", "NAME is empty"},
+        {"install " + longName + " C:\\scan.exe", "NAME is 80 characters long; at most 79"},
+        {"install \"Scan Desk\" " + longCommand, "COMMAND is 256 characters long; at most 255"},
+        {"install \"Scan\tDesk\" C:\\scan.exe", "NAME holds a control character"},
+        {"install --force \"Scan Desk\" C:\\scan.exe", "unknown option --force"},
+        {"unregister", "NAME is missing"},
+        {"unregister " + tooLong, "NAME is 260 characters long"},
+        {"show", "NAME is missing"},
+        {"list extra", "unexpected \"extra\""},
+        {"list --xml", "unknown option --xml"},
+        {"launch", "NAME is missing"},
+        {"launch-exe \"\"", "COMMAND is empty"},
+        {"polling maybe", "the state is on or off"},
+        {"polling on off", "unexpected \"off\""},
+        {"pending", "COMMAND is missing"},
+        {"alone a b", "unexpected \"b\""},
+        {"update now", "unexpected \"now\""},
+        {"check --file", "--file needs the path"},
+        {"check --file \"" + missing + "\"", "there is no database at " + missing},
+        {"check --json", "unknown option --json"},
+        {"help frob", "there is no command \"frob\""},
+    };
+    // Without a database none may come into being; with one, it stays byte for byte.
+    Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
+    for (bool withDb : {false, true}) {
+        if (withDb)
+            WriteDb(db);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args);
+            ToolResult r = RunKvbreg(c.args);
+            EXPECT_EQ(r.code, 2u);
+            EXPECT_EQ(r.out, "");
+            ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+            EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+            EXPECT_EQ(r.err.rfind("kvbreg", 0), 0u);
+            if (withDb)
+                EXPECT_EQ(ReadDb(), db);
+            else
+                EXPECT_FALSE(FileExists(RegDbPath()));
+        }
+    }
+}
+
+TEST_F(Kvbreg, EveryCommandHasItsHelp)
+{
+    ToolResult overview = RunKvbreg("--help");
+    EXPECT_EQ(overview.code, 0u);
+    const char* commands[] = {"list", "show", "install", "unregister", "launch", "launch-exe", "polling",
+                              "pending", "alone", "update", "check", "help"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(Has(overview.out, std::string("\n  ") + command + " ")) << overview.out;
+        ToolResult help = RunKvbreg(std::string(command) + " --help");
+        EXPECT_EQ(help.code, 0u);
+        EXPECT_EQ(help.out.rfind(std::string("usage: kvbreg ") + command, 0), 0u) << help.out;
+        EXPECT_EQ(RunKvbreg(std::string("help ") + command).out, help.out);
+    }
+    // Help never acts: "update --help" leaves the machine and the database alone.
+    EXPECT_FALSE(FileExists(RegDbPath()));
+}
+
+TEST_F(Kvbreg, InstallListShowAndUnregister)
+{
+    const std::string odd = "Photo \"Q\" \\Tool\xE9";   // a quote, a backslash, e acute in code page 1252
+    ToolResult installed = RunKvbreg("install \"Scan Desk\" \"C:\\Apps\\Scan\\scan.exe /button\"");
+    EXPECT_EQ(installed.code, 0u) << installed.err;
+    EXPECT_TRUE(Has(installed.out, "installed \"Scan Desk\" as record 0")) << installed.out;
+    ASSERT_NE(InstallLaunchApp(odd.c_str(), "D:\\photo.exe"), 0u);
+
+    ToolResult table = RunKvbreg("list");
+    EXPECT_EQ(table.code, 0u);
+    EXPECT_TRUE(Has(table.out, RegDbPath() + ": 2 applications")) << table.out;
+    EXPECT_TRUE(Has(table.out, "default application 0 (Scan Desk)")) << table.out;
+    EXPECT_TRUE(Has(table.out, "Scan Desk")) << table.out;
+    EXPECT_TRUE(Has(table.out, "C:\\Apps\\Scan\\scan.exe /button")) << table.out;
+
+    ToolResult json = RunKvbreg("list --json");
+    EXPECT_EQ(json.code, 0u);
+    EXPECT_TRUE(Has(json.out, "\"exists\": true")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"recordCount\": 2")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"commandLine\": \"C:\\\\Apps\\\\Scan\\\\scan.exe /button\"")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"name\": \"Photo \\\"Q\\\" \\\\Tool\xC3\xA9\"")) << json.out;   // UTF-8 e acute
+
+    ToolResult shown = RunKvbreg("show \"SCAN desk\"");
+    EXPECT_EQ(shown.code, 0u);
+    EXPECT_TRUE(Has(shown.out, "record        0 (the default application)")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "window        none")) << shown.out;
+    EXPECT_EQ(RunKvbreg("show \"Nobody\"").code, 1u);
+
+    ToolResult removed = RunKvbreg("unregister \"scan DESK\"");
+    EXPECT_EQ(removed.code, 0u);
+    EXPECT_TRUE(Has(removed.out, "removed \"scan DESK\"")) << removed.out;
+    DbView db = Parse(ReadDb());
+    ASSERT_EQ(db.records.size(), 1u);
+    EXPECT_EQ(db.records[0].name, odd);
+    ToolResult again = RunKvbreg("unregister \"Scan Desk\"");
+    EXPECT_EQ(again.code, 0u) << "removing what is not there is no error";
+    EXPECT_TRUE(Has(again.out, "nothing to remove")) << again.out;
+}
+
+TEST_F(Kvbreg, WhatIsNotStoredIsReported)
+{
+    // A database that already counts 65535 records takes no more.
+    Bytes full = MakeDb(PrefsImage{}, {}, 65535);
+    full.resize(kHeader + kRecord * 65535, 0);
+    WriteDb(full);
+    ToolResult r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_TRUE(Has(r.err, "was not stored")) << r.err;
+
+    // A file that another program holds open without sharing writes takes nothing,
+    // though the library reports no failed write.
+    WriteDb(InitialDb());
+    HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    CloseHandle(holder);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_TRUE(Has(r.err, "could not be written")) << r.err;
+    EXPECT_EQ(ReadDb(), InitialDb());
+}
+
+TEST_F(Kvbreg, APressIsDispatched)
+{
+    Listener running({"ScannerButton"});
+    ASSERT_TRUE(running.ready());
+    const std::string command = "C:\\Apps\\Scan\\scan.exe";
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", command, WindowValue(running.window())},
+                                  {"Gone App", WindowsDir() + "\\nowhere\\missing.exe"}}));
+
+    ToolResult byName = RunKvbreg("launch \"scan desk\"");
+    EXPECT_EQ(byName.code, 0u) << byName.err;
+    EXPECT_TRUE(Has(byName.out, "its running window was told")) << byName.out;
+    ToolResult byCommand = RunKvbreg("launch-exe \"c:\\apps\\scan\\SCAN.EXE\"");
+    EXPECT_EQ(byCommand.code, 0u) << byCommand.err;
+    EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command);
+
+    ToolResult nobody = RunKvbreg("launch \"Nobody\"");
+    EXPECT_EQ(nobody.code, 1u);
+    EXPECT_TRUE(Has(nobody.err, "no application named \"Nobody\"")) << nobody.err;
+
+    ToolResult gone = RunKvbreg("launch \"Gone App\"");
+    EXPECT_EQ(gone.code, 1u);
+    EXPECT_TRUE(Has(gone.err, "could not be started")) << gone.err;
+    EXPECT_EQ(Parse(ReadDb()).records.size(), 1u) << "the library dropped it";
+
+    running.Stop();
+    EXPECT_EQ(running.Count("ScannerButton"), 2);
+}
+
+TEST_F(Kvbreg, PollingPendingAndAlone)
+{
+    WriteDb(InitialDb());
+    EXPECT_EQ(RunKvbreg("polling").out, "on\n");
+    EXPECT_EQ(RunKvbreg("polling off").out, "polling off\n");
+    EXPECT_EQ(CheckPollingState(), 0u);
+    EXPECT_EQ(RunKvbreg("polling").out, "off\n");
+    EXPECT_EQ(RunKvbreg("polling on").code, 0u);
+    EXPECT_EQ(CheckPollingState(), 1u);
+
+    PrefsImage prefs;
+    prefs.launchPending = 1;
+    prefs.launchAppPath = "C:\\SCAN.EXE";
+    WriteDb(MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe"}}));
+    ToolResult first = RunKvbreg("pending C:\\scan.exe");
+    EXPECT_EQ(first.code, 0u);
+    EXPECT_EQ(first.out, "pending\n");
+    ToolResult second = RunKvbreg("pending C:\\scan.exe");
+    EXPECT_EQ(second.code, 1u) << "asking took the launch";
+    EXPECT_EQ(second.out, "not pending\n");
+
+    EXPECT_EQ(RunKvbreg("alone C:\\scan.exe").code, 0u);
+    EXPECT_EQ(RunKvbreg("alone C:\\other.exe").code, 1u);
+}
+
+TEST_F(Kvbreg, UpdateRemovesTheLegacyManagersRunEntry)
+{
+    HKEY run;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &run, nullptr), ERROR_SUCCESS);
+    const char value[] = "C:\\kvbwatch\\kvbwatch.exe";
+    RegSetValueExA(run, "kvbwatch", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+    WriteDb(InitialDb());
+    ToolResult r = RunKvbreg("update");
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_NE(RegQueryValueExA(run, "kvbwatch", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_EQ(ReadDb(), InitialDb());
+}
+
+// A database copy as a user might send it in, and what the checker must say about it.
+TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
+{
+    std::vector<RecordImage> two = {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "D:\\photo.exe"}};
+    auto with = [](Bytes b, size_t at, size_t n, uint8_t fill) {
+        for (size_t i = 0; i < n; ++i)
+            b[at + i] = fill;
+        return b;
+    };
+    PrefsImage defaultFive, defaultMinusTwo, defaultZero;
+    defaultFive.defaultApp = 5;
+    defaultMinusTwo.defaultApp = -2;
+    defaultZero.defaultApp = 0;
+    Bytes sound = MakeDb(PrefsImage{}, two);
+    Bytes longer = sound;
+    longer.resize(sound.size() + 123, 'z');
+    struct Case { const char* name; Bytes file; std::vector<std::string> says; } cases[] = {
+        {"sound", sound, {}},
+        {"shorter than the header", Bytes(100, 0), {"100 bytes long, shorter than the 280-byte header"}},
+        {"count above the records", MakeDb(PrefsImage{}, two, 3),
+         {"1080 bytes long, but its count of 3 records needs 1480 bytes (only 2 whole records are there)"}},
+        {"bytes past the count", longer, {"123 bytes more than the count covers"}},
+        {"name without NUL", with(sound, kHeader + kRecord + kRecName, 128, 'n'),
+         {"record 1: the name fills its 128 bytes"}},
+        {"command line without NUL", with(sound, kHeader + kRecPath, 260, 'c'),
+         {"record 0: the command line fills its 260 bytes"}},
+        {"LaunchAppPath without NUL", with(sound, kOffLaunchPath, 260, 'p'),
+         {"LaunchAppPath fills its 260 bytes"}},
+        {"DefaultApp past the end", MakeDb(defaultFive, two), {"DefaultApp is 5, outside the records 0 to 1"}},
+        {"DefaultApp below -1", MakeDb(defaultMinusTwo, two), {"DefaultApp is -2"}},
+        {"DefaultApp with no records", MakeDb(defaultZero, {}), {"DefaultApp is 0 with no records"}},
+        {"names equal but for letter case",
+         MakeDb(PrefsImage{}, {{"Scan Desk", "a"}, {"Photo Tool", "b"}, {"SCAN DESK", "c"}, {"scan desk", "d"}}),
+         {"records 0, 2 and 3 share the name \"Scan Desk\""}},
+        {"several at once", with(MakeDb(defaultFive, two, 4), kHeader + kRecName, 128, 'n'),
+         {"3 problems:", "count of 4 records", "record 0: the name", "DefaultApp is 5"}},
+    };
+    const std::string copy = TempPath("sent_in") + ".reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(copy, c.file);
+        ToolResult r = RunKvbreg("check --file \"" + copy + "\"");
+        EXPECT_EQ(r.code, c.says.empty() ? 0u : 1u) << r.out;
+        if (c.says.empty()) {
+            EXPECT_TRUE(Has(r.out, "no problems found")) << r.out;
+        }
+        for (const auto& part : c.says)
+            EXPECT_TRUE(Has(r.out, part)) << r.out;
+        EXPECT_EQ(ReadFileBytes(copy), c.file) << "the copy is only read";
+        EXPECT_FALSE(FileExists(RegDbPath())) << "the live database is not touched";
+    }
+    DeleteIfPresent(copy);
+
+    // The live one by default; none there yet is no problem, and stays none.
+    ToolResult none = RunKvbreg("check");
+    EXPECT_EQ(none.code, 0u);
+    EXPECT_FALSE(FileExists(RegDbPath()));
+    WriteDb(MakeDb(defaultFive, two));
+    EXPECT_EQ(RunKvbreg("check").code, 1u);
+}
+
+} // namespace

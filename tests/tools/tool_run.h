@@ -1,0 +1,19 @@
+// Runs one of the companion programs as a user or a script would, and keeps what it said.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace kt {
+
+struct ToolResult {
+    DWORD code = 0;
+    std::string out;
+    std::string err;
+    std::vector<std::string> errLines() const;
+};
+
+// program: a full path; args: the rest of the command line, as typed.
+ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs = 60000);
+
+} // namespace kt
