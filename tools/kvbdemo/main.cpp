@@ -123,8 +123,9 @@ void Registration()
     UINT message = InstallLaunchApp("Scan Desk", "C:\\Apps\\Scan\\scan.exe");
     Say("A setup program installs \"Scan Desk\": InstallLaunchApp = " + Hex(message) +
         ", the number of the \"ScannerButton\" message.");
-    InstallLaunchApp("Zelkor Quorvane", "C:\\Zelkor\\quorvane.exe /button");
-    Say("It installs the maker's \"Zelkor Quorvane\", which becomes the default application: " + DefaultAppName() + ".");
+    Say("A setup script installs the maker's \"Zelkor Quorvane\" with the command-line tool; it becomes the "
+        "default application:");
+    Kvbreg("install \"Zelkor Quorvane\" \"C:\\Zelkor\\quorvane.exe /button\"");
     ShowDatabase();
     ShowStillImageList();
 
@@ -136,12 +137,12 @@ void Registration()
     WaitForLine(listener.log, "NewRegistry", 5000);
     StopRole(listener);
     Say("The listener received: " + LineStarting(listener.log, "NewRegistry") + " (wParam = the registering window).");
-    ShowDatabase();
+    Kvbreg("show \"photo tool\"");
     ShowStillImageList();
     StopRole(photo);
 
-    UnregisterLaunchApp("Scan Desk");
     Say("\"Scan Desk\" is unregistered:");
+    Kvbreg("unregister \"Scan Desk\"");
     ShowDatabase();
     ShowStillImageList();
 }
@@ -176,6 +177,34 @@ void ButtonPress()
     Sleep(300);
     Say("The button is pressed: LaunchApplication(\"demo scanner\"). The running instance now has " +
         std::to_string(CountLines(log, "ScannerButton")) + " press(es); nothing was started.");
+
+    // The still-image service's way: it runs the command line registered for the application.
+    std::string registered = StillImageCommand("Demo Scanner");
+    std::string filled = registered;
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000"},
+                               {"%2", "{A6C5A715-8C6E-11D2-977A-0000F87A926F}"}}) {
+        size_t at = filled.find(mark);
+        if (at != std::string::npos)
+            filled.replace(at, mark.size(), value);
+    }
+    Say("The still-image service presses for it too: it registered the command line " + registered +
+        ", and on a button event runs " + filled);
+    int pressesBefore = CountLines(log, "ScannerButton");
+    STARTUPINFOA esi = {};
+    esi.cb = sizeof esi;
+    PROCESS_INFORMATION epi = {};
+    DWORD enrolExit = 999;
+    if (!registered.empty() &&
+        CreateProcessA(nullptr, &filled[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &esi, &epi)) {
+        WaitForSingleObject(epi.hProcess, 20000);
+        GetExitCodeProcess(epi.hProcess, &enrolExit);
+        CloseHandle(epi.hThread);
+        CloseHandle(epi.hProcess);
+    }
+    Sleep(300);
+    Say("kvbenrol.exe took the name up to the last \"#\" and handed the press to the library (exit code " +
+        std::to_string(enrolExit) + "); the running instance received " +
+        std::to_string(CountLines(log, "ScannerButton") - pressesBefore) + " more press.");
     StopRole(running);
     Say("The user closes it.");
 
@@ -201,9 +230,10 @@ void ButtonPress()
     CopyFileA(SelfPath().c_str(), program.c_str(), FALSE);
     InstallLaunchApp("Old Viewer", program.c_str());
     DeleteFileA(program.c_str());
-    Say("\"Old Viewer\" is installed as " + program + ", and its program is then deleted.");
-    LaunchApplication("Old Viewer");
-    Say("Its button press finds no program: the application is dropped.");
+    Say("\"Old Viewer\" is installed as " + program + ", and its program is then deleted. Support staff "
+        "press the button for it with the tool:");
+    Kvbreg("launch \"Old Viewer\"");
+    Say("The press found no program: the application is dropped.");
     ShowDatabase();
     ShowStillImageList();
 }
@@ -298,6 +328,32 @@ void Update()
     RemoveDirectoryA(legacyDir.c_str());
 }
 
+void Support()
+{
+    Heading("6. Support staff check a database");
+    Say("The live database, for a script:");
+    Kvbreg("list --json");
+    Kvbreg("check");
+    // A copy as a user might send it in: cut short by a crash, its default past the end.
+    std::string copy = TempFile("sent-in");
+    CopyFileA(DatabasePath().c_str(), copy.c_str(), FALSE);
+    HANDLE h = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        SetFilePointer(h, 6, nullptr, FILE_BEGIN);
+        const BYTE defaultApp[2] = {9, 0};
+        DWORD put = 0;
+        WriteFile(h, defaultApp, sizeof defaultApp, &put, nullptr);
+        SetFilePointer(h, -150, nullptr, FILE_END);
+        SetEndOfFile(h);
+        CloseHandle(h);
+    }
+    Say("A copy a user sent in, cut short and with DefaultApp 9, checked without touching the live one:");
+    Kvbreg("check --file \"" + copy + "\"");
+    DeleteFileA(copy.c_str());
+    Say("A bad argument changes nothing and says why in one line:");
+    Kvbreg("install \"Scan Desk\"");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -313,6 +369,7 @@ int main(int argc, char** argv)
     Registration();
     ButtonPress();
     Update();
+    Support();
     std::printf("\nDone.\n");
     return 0;
 }

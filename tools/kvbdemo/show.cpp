@@ -1,37 +1,17 @@
 #include "show.h"
 #include <windows.h>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-std::vector<unsigned char> ReadDatabase()
-{
-    std::vector<unsigned char> bytes;
-    HANDLE h = CreateFileA(DatabasePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!bytes.empty() && !ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
-        got = 0;
-    bytes.resize(got);
-    CloseHandle(h);
-    return bytes;
-}
+constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
 
-unsigned Word(const std::vector<unsigned char>& b, size_t at)
+std::string SelfDir()
 {
-    return at + 1 < b.size() ? b[at] | b[at + 1] << 8 : 0;
-}
-
-std::string Text(const std::vector<unsigned char>& b, size_t at, size_t size)
-{
-    std::string s;
-    for (size_t i = 0; i < size && at + i < b.size() && b[at + i]; ++i)
-        s += static_cast<char>(b[at + i]);
-    return s;
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string self(path, n);
+    return self.substr(0, self.find_last_of('\\'));
 }
 
 } // namespace
@@ -46,42 +26,55 @@ std::string DatabasePath()
     return path + "AUTOLNCH.REG";
 }
 
-bool DatabaseExists()
+int Kvbreg(const std::string& args)
 {
-    return GetFileAttributesA(DatabasePath().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string DefaultAppName()
-{
-    auto b = ReadDatabase();
-    int index = static_cast<short>(Word(b, 6));
-    if (index < 0 || static_cast<unsigned>(index) >= Word(b, 0))
-        return "(none)";
-    return "\"" + Text(b, 280 + 400 * index, 128) + "\"";
+    std::printf("  $ kvbreg %s\n", args.c_str());
+    std::fflush(stdout);
+    std::string line = "\"" + SelfDir() + "\\kvbreg.exe\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_OUTPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("  (kvbreg.exe could not be started)\n");
+        return -1;
+    }
+    DWORD code = 0;
+    WaitForSingleObject(pi.hProcess, 60000);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (code != 0)
+        std::printf("  (exit code %lu)\n", static_cast<unsigned long>(code));
+    std::fflush(stdout);
+    return static_cast<int>(code);
 }
 
 void ShowDatabase()
 {
-    auto b = ReadDatabase();
-    unsigned count = Word(b, 0);
-    std::printf("    %s: %u bytes, %u record(s); PollingState %u, DefaultApp %d, FirstTimeFlag %u, "
-                "LaunchPending %u, LaunchAppPath \"%s\"\n",
-                DatabasePath().c_str(), static_cast<unsigned>(b.size()), count, Word(b, 4),
-                static_cast<short>(Word(b, 6)), Word(b, 16), Word(b, 18), Text(b, 20, 260).c_str());
-    for (unsigned i = 0; i < count; ++i) {
-        size_t at = 280 + 400 * i;
-        std::printf("      [%u] \"%s\"  command \"%s\"  window %s\n", i, Text(b, at, 128).c_str(),
-                    Text(b, at + 128, 260).c_str(), Word(b, at + 388) || Word(b, at + 390) ? "set" : "none");
-    }
+    Kvbreg("list");
+}
+
+std::string StillImageCommand(const std::string& name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "";
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    LONG got = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return got == ERROR_SUCCESS ? data : "";
 }
 
 void ShowStillImageList()
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        std::printf("    still-image launch list: empty\n");
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        std::printf("  still-image launch list: empty\n");
         return;
     }
     int shown = 0;
@@ -92,10 +85,10 @@ void ShowStillImageList()
             ERROR_SUCCESS)
             break;
         data[dataSize] = '\0';
-        std::printf("    still-image launch list: \"%s\" -> %s\n", name, data);
+        std::printf("  still-image launch list: \"%s\" -> %s\n", name, data);
         ++shown;
     }
     if (!shown)
-        std::printf("    still-image launch list: empty\n");
+        std::printf("  still-image launch list: empty\n");
     RegCloseKey(key);
 }

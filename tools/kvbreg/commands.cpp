@@ -225,13 +225,13 @@ int RunCheck(const Command& self, const Arguments& args)
         Say(UnreadableText(db) + " yet; the library creates it on first use");
         return kExitOk;
     }
-    Say(db.path + ": " + std::to_string(db.size) + " bytes, " + std::to_string(db.count) + " records counted");
+    Say(db.path + ": " + Counted(db.size, "byte") + ", " + Counted(db.count, "record") + " counted");
     std::vector<std::string> problems = FindProblems(db);
     if (problems.empty()) {
         Say("no problems found");
         return kExitOk;
     }
-    Say(std::to_string(problems.size()) + (problems.size() == 1 ? " problem:" : " problems:"));
+    Say(Counted(problems.size(), "problem") + ":");
     for (const auto& p : problems)
         Say("  " + Printable(p));
     return kExitNo;

@@ -1,5 +1,6 @@
 #include "db_check.h"
 #include "regdb/fieldtext.h"
+#include "text_out.h"
 #include <algorithm>
 
 namespace kvbreg {
@@ -20,12 +21,13 @@ void CheckLength(const DbSnapshot& db, std::vector<std::string>& problems)
     unsigned long long need = kvb::RecordOffset(db.count);
     if (db.size == need)
         return;
-    std::string text = "the file is " + Num(db.size) + " bytes long, but its count of " + Num(db.count) +
-                       " records needs " + Num(need) + " bytes";
+    std::string text = "the file is " + Num(db.size) + " bytes long, but its count of " +
+                       Counted(db.count, "record") + " needs " + Num(need) + " bytes";
     if (db.size < need)
-        text += " (only " + Num(db.records.size()) + " whole records are there)";
+        text += " (only " + Counted(db.records.size(), "whole record") +
+                (db.records.size() == 1 ? " is there)" : " are there)");
     else
-        text += " (" + Num(db.size - need) + " bytes more than the count covers)";
+        text += " (" + Counted(db.size - need, "byte") + " more than the count covers)";
     problems.push_back(text);
 }
 

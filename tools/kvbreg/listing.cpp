@@ -75,7 +75,7 @@ std::string UnreadableText(const DbSnapshot& db)
 
 void PrintTable(const DbSnapshot& db)
 {
-    Line(db.path + ": " + std::to_string(db.count) + (db.count == 1 ? " application" : " applications"));
+    Line(db.path + ": " + Counted(db.count, "application"));
     Line("polling " + std::string(db.prefs.PollingState ? "on" : "off") + "; default application " +
          DefaultText(db) + "; launch pending " + (db.prefs.LaunchPending ? "yes" : "no") + "; last launched \"" +
          Printable(FieldText(db.prefs.LaunchAppPath, kvb::kAppPathSize)) + "\"");
@@ -100,7 +100,13 @@ void PrintJson(const DbSnapshot& db)
 {
     Line("{");
     Line("  \"database\": " + JsonString(db.path) + ",");
-    Line(std::string("  \"exists\": ") + (db.opened ? "true" : "false") + ",");
+    if (!db.opened) {
+        Line("  \"exists\": false,");
+        Line("  \"applications\": []");
+        Line("}");
+        return;
+    }
+    Line("  \"exists\": true,");
     Line("  \"size\": " + std::to_string(db.size) + ",");
     Line("  \"recordCount\": " + std::to_string(db.count) + ",");
     Line("  \"pollingState\": " + std::to_string(db.prefs.PollingState) + ",");

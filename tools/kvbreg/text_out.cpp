@@ -39,6 +39,11 @@ std::string Printable(const std::string& ansi)
     return out;
 }
 
+std::string Counted(unsigned long long n, const std::string& noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string JsonString(const std::string& ansi)
 {
     std::string out = "\"";

@@ -8,6 +8,9 @@ namespace kvbreg {
 // break a table line or move the cursor.
 std::string Printable(const std::string& ansi);
 
+// "1 record", "2 records": a count with its noun.
+std::string Counted(unsigned long long n, const std::string& noun);
+
 // A JSON string literal (quotes included) of ANSI text, as UTF-8.
 std::string JsonString(const std::string& ansi);
 
