@@ -35,15 +35,21 @@ extern "C" {
 #define KVBREG32_API __declspec(dllimport)
 #endif
 
-/* Ordinal 2. Installs an application (no window). Returns the message number of
- * "ScannerButton", or 0 when the application was not stored. */
+/* Ordinal 2. Installs an application without a window, as a setup program does; a name
+ * already there (letter case aside) takes the new command line. At most 79 characters of
+ * the name and 255 of the command line are stored. Returns the message number of
+ * "ScannerButton", or 0 when nothing was stored (a null string, or 65535 records). */
 KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
 /* Ordinal 3. Registers a running application's window; `unused` is ignored.
- * Returns the "ScannerButton" message number, or 0 for a null or dead window. */
+ * Returns the "ScannerButton" message number, or 0 for a null or destroyed window, a
+ * null string or a full database. When a button press started the application, the
+ * window is posted "ScannerButton" for it. */
 KVBREG32_API UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD unused);
-/* Ordinal 4. Removes an application by name. TRUE, or FALSE for a null name. */
+/* Ordinal 4. Removes every record of that name (letter case aside) and its still-image
+ * entry. TRUE, also when there was none; FALSE for a null name. */
 KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
-/* Ordinal 5. 1 once after a launch by button of this command line, else 0. */
+/* Ordinal 5. 1 once after a button press started this command line (letter case aside),
+ * and the launch is taken; else 0. */
 KVBREG32_API DWORD WINAPI PushLaunchPending(LPCSTR commandLine);
 /* Ordinal 6. Switches button polling (0 off, any positive value on).
  * FALSE for a negative state. */
@@ -52,9 +58,11 @@ KVBREG32_API BOOL WINAPI SetPollingState(int state);
 KVBREG32_API BOOL WINAPI IsAppAlone(LPCSTR commandLine);
 /* Ordinal 8. The polling switch, 0 or 1. Caller-cleans; takes no arguments. */
 KVBREG32_API DWORD __cdecl CheckPollingState(void);
-/* Ordinal 9. Tells or starts the application of this name. Always TRUE. */
+/* Ordinal 9. A button press for the application of this name (letter case aside): its
+ * window is posted "ScannerButton", or, without one, its command line is started; one
+ * whose program is missing or unusable is unregistered. Always TRUE. */
 KVBREG32_API BOOL WINAPI LaunchApplication(LPCSTR appName);
-/* Ordinal 10. Tells or starts the application of this command line. Always TRUE. */
+/* Ordinal 10. The same for the application of this command line. Always TRUE. */
 KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
 /* Ordinal 11. Moves the machine to the still-image event service; a rundll32 entry
  * point ("rundll32 kvbreg32.dll,UpdateButtonSupport"). The arguments are ignored. */
