@@ -336,6 +336,7 @@ void Support()
     Kvbreg("check");
     // A copy as a user might send it in: cut short by a crash, its default past the end.
     std::string copy = TempFile("sent-in");
+    copy.replace(copy.size() - 4, 4, ".reg");
     CopyFileA(DatabasePath().c_str(), copy.c_str(), FALSE);
     HANDLE h = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
