@@ -2,6 +2,7 @@
 // registered for an application, run the way the service runs it, reaches that
 // application through the hand-over program in the application's own folder.
 #include "kvbreg32.h"
+#include "sti/launch_list.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include <gtest/gtest.h>
@@ -11,20 +12,14 @@ using namespace kt;
 
 namespace {
 
-constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
 constexpr char kDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
 constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
 
 std::string RegisteredCommand(const std::string& name)
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return "";
-    char data[1024] = {};
-    DWORD size = sizeof data - 1;
-    LONG got = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    return got == ERROR_SUCCESS ? data : "";
+    LaunchList list = ReadLaunchList();
+    auto entry = list.find(name);
+    return entry == list.end() ? "" : entry->second;
 }
 
 // What the service does with a registered command line on a button event.

@@ -27,11 +27,6 @@ std::string Quoted(const std::string& text)
     return "\"" + Printable(text) + "\"";
 }
 
-bool IsLiveWindow(DWORD value)
-{
-    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
-}
-
 // Records the library treats as this application: for registration, names equal
 // without regard to letter case.
 int CountNamed(const DbSnapshot& db, const std::string& name)
@@ -187,24 +182,26 @@ int RunPolling(const Command& self, const Arguments& args)
     return kExitOk;
 }
 
-int RunPending(const Command& self, const Arguments& args)
+// A yes-or-no question the library answers about a command line: the answer printed,
+// and given as the exit code.
+int Answer(const Command& self, const Arguments& args, bool (*ask)(const char*), const char* yes, const char* no)
 {
     std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
     if (!bad.empty())
         return Usage(self, bad);
-    bool pending = PushLaunchPending(args.operands[0].c_str()) != 0;
-    Say(pending ? "pending" : "not pending");
-    return pending ? kExitOk : kExitNo;
+    bool answer = ask(args.operands[0].c_str());
+    Say(answer ? yes : no);
+    return answer ? kExitOk : kExitNo;
+}
+
+int RunPending(const Command& self, const Arguments& args)
+{
+    return Answer(self, args, [](const char* c) { return PushLaunchPending(c) != 0; }, "pending", "not pending");
 }
 
 int RunAlone(const Command& self, const Arguments& args)
 {
-    std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
-    if (!bad.empty())
-        return Usage(self, bad);
-    bool alone = IsAppAlone(args.operands[0].c_str()) != FALSE;
-    Say(alone ? "alone" : "not alone");
-    return alone ? kExitOk : kExitNo;
+    return Answer(self, args, [](const char* c) { return IsAppAlone(c) != FALSE; }, "alone", "not alone");
 }
 
 int RunUpdate(const Command&, const Arguments&)

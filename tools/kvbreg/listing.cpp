@@ -19,11 +19,6 @@ std::string CommandLine(const kvb::RegistryRecord& r)
     return FieldText(r.AppPath, kvb::kAppPathSize);
 }
 
-bool IsLiveWindow(DWORD value)
-{
-    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
-}
-
 std::string Hex(DWORD value)
 {
     char text[16];
@@ -63,6 +58,11 @@ std::string Pad(const std::string& text, size_t width)
 }
 
 } // namespace
+
+bool IsLiveWindow(DWORD value)
+{
+    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
+}
 
 std::string UnreadableText(const DbSnapshot& db)
 {

@@ -6,6 +6,9 @@
 
 namespace kvbreg {
 
+// A record's AppWnd that is still a window.
+bool IsLiveWindow(DWORD value);
+
 // Why a file could not be read, as a sentence part: "cannot open ... (error 5)".
 std::string UnreadableText(const DbSnapshot& db);
 
