@@ -61,12 +61,14 @@ ShadowCopy FindShadowCopy(const DbSnapshot& live)
     return shadow;
 }
 
-std::string AccessText(const FileAccess& access)
+std::string AccessText(const FileAccess& access, bool brief)
 {
     if (!access.known)
         return "whether every user may write it is not known (error " + std::to_string(access.error) + ")";
     if (access.everyUserMayWrite)
         return "every user may read and write it";
+    if (brief)
+        return "not every user may write it (\"kvbreg check\" says more)";
     return "not every user may write it: a standard user's change is refused, or on Windows Vista and later "
            "goes to that user's own copy; \"kvbreg share\", run elevated, lets every user write it";
 }

@@ -18,8 +18,8 @@ struct ShadowCopy {
 
 ShadowCopy FindShadowCopy(const DbSnapshot& live);
 
-// One line each, for people.
-std::string AccessText(const FileAccess& access);
+// One line each, for people; `brief` leaves the why and the cure to check.
+std::string AccessText(const FileAccess& access, bool brief = false);
 std::string ShadowText(const DbSnapshot& live, const ShadowCopy& shadow);
 
 // The JSON members "everyUserMayWrite" and "virtualStoreCopy", one line each.

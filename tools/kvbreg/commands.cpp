@@ -74,7 +74,7 @@ int RunList(const Command&, const Arguments& args)
     } else {
         PrintTable(db);
         Say("");
-        Say(AccessText(ReadFileAccess(db.path)));
+        Say(AccessText(ReadFileAccess(db.path), true));
         SayShadowCopy(db);
     }
     return kExitOk;
