@@ -3,6 +3,7 @@
 #include "help.h"
 #include "kvbreg32.h"
 #include "listing.h"
+#include "press_commands.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -224,6 +225,8 @@ int RunCheck(const Command& self, const Arguments& args)
     }
     Say(db.path + ": " + Counted(db.size, "byte") + ", " + Counted(db.count, "record") + " counted");
     std::vector<std::string> problems = FindProblems(db);
+    if (!args.hasFile)
+        AddPressLogProblems(problems);
     if (problems.empty()) {
         Say("no problems found");
         return kExitOk;
@@ -296,9 +299,18 @@ const Command kCommands[] = {
      "Reads the database without changing it and reports every problem found: a length\n"
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
      "that designates no record, names held by more than one record. Exit code 1 when\n"
-     "there is a problem.\n"
+     "there is a problem. The live check also reads the press log: a log that presses\n"
+     "cannot write, and applications whose last presses all failed the same way.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
+    {"log", "", kOptionJson | kOptionCount, 0, 0, "show what became of the last button presses",
+     "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"
+     "of LaunchApplication or LaunchExe its time (UTC), the argument, the program that\n"
+     "pressed (with the still-image device and event when the service started it), the\n"
+     "record found and what became of the press. Exit code 1 when the log cannot be read.\n"
+     "  --json   the same for scripts, as one JSON object (text in UTF-8)\n"
+     "  -n N     only the newest N presses",
+     RunLog},
     {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
      "Shows the list of commands, or what COMMAND does.",
      RunHelp},
