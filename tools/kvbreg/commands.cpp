@@ -303,13 +303,14 @@ const Command kCommands[] = {
      "cannot write, and applications whose last presses all failed the same way.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
-    {"log", "", kOptionJson | kOptionCount, 0, 0, "show what became of the last button presses",
+    {"log", "", kOptionJson | kOptionFile | kOptionCount, 0, 0, "show what became of the last button presses",
      "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"
      "of LaunchApplication or LaunchExe its time (UTC), the argument, the program that\n"
      "pressed (with the still-image device and event when the service started it), the\n"
      "record found and what became of the press. Exit code 1 when the log cannot be read.\n"
      "  --json   the same for scripts, as one JSON object (text in UTF-8)\n"
-     "  -n N     only the newest N presses",
+     "  -n N     only the newest N presses\n"
+     "  --file PATH   read a copy of a press log instead of the live one",
      RunLog},
     {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
      "Shows the list of commands, or what COMMAND does.",

@@ -6,12 +6,16 @@ namespace kvbreg {
 
 int RunLog(const Command&, const Arguments& args)
 {
-    PressLogView log = ReadLivePressLog();
+    PressLogView log = args.hasFile ? ReadPressLogFile(args.file) : ReadLivePressLog();
     size_t limit = args.hasCount ? args.count : kvb::kLogSlots;
     std::string trouble = PressLogTrouble(log);
     if (args.json) {
         PrintPressLogJson(log, limit);
         return log.usable() || log.missing() ? kExitOk : kExitNo;
+    }
+    if (log.missing() && args.hasFile) {
+        std::fputs(("kvbreg: there is no press log at " + log.path + "\n").c_str(), stderr);
+        return kExitNo;
     }
     if (log.missing()) {
         std::printf("there is no press log at %s yet; the first press makes it\n", log.path.c_str());

@@ -57,13 +57,16 @@ bool PressLogView::usable() const
 
 PressLogView ReadLivePressLog()
 {
-    PressLogView log;
     const char* path = kvb::PressLogPath();
-    if (!path)
-        return log;
+    return path ? ReadPressLogFile(path) : PressLogView();
+}
+
+PressLogView ReadPressLogFile(const std::string& path)
+{
+    PressLogView log;
     log.path = path;
     log.file.reset(new kvb::PressLogFile);
-    kvb::ReadPressLog(path, *log.file);
+    kvb::ReadPressLog(path.c_str(), *log.file);
     if (!log.usable())
         return log;
     const DWORD next = log.file->header.NextNumber;

@@ -19,6 +19,8 @@ struct PressLogView {
 };
 
 PressLogView ReadLivePressLog();
+// Any copy of a press log, such as one a user sent in; only read.
+PressLogView ReadPressLogFile(const std::string& path);
 
 // "AUTOLNCH.LOG cannot be written (error 5); presses are not logged", or "" for a log
 // that presses can write and the tool can read.
