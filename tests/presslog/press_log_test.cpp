@@ -184,6 +184,17 @@ TEST_F(PressLog, EachOutcomeIsLoggedForThePressingProgram)
     EXPECT_TRUE(Has(json.out, "\"argument\": null, \"argumentLength\": null")) << json.out;
     EXPECT_EQ(RunKvbreg("log -n x").code, 2u);
     DeleteIfPresent(scanLog);
+
+    // A directory where the database belongs: it can be neither opened nor made.
+    RemoveDb();
+    ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
+    EXPECT_NE(Press(presser + " name \"Scan Desk\""), 0u);
+    RemoveDirectoryA(RegDbPath().c_str());
+    LogEntryImage e = NewestEntry();
+    EXPECT_EQ(e.number, 9u);
+    EXPECT_EQ(e.outcome, kDatabaseUnavailable);
+    EXPECT_EQ(e.recordIndex, kLogNone);
+    EXPECT_TRUE(Has(RunKvbreg("log -n 1").out, "the database could not be opened"));
 }
 
 TEST_F(PressLog, APressThroughTheStillImageServiceNamesDeviceAndEvent)
