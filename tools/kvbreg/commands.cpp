@@ -4,6 +4,7 @@
 #include "help.h"
 #include "kvbreg32.h"
 #include "listing.h"
+#include "press_commands.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -244,6 +245,7 @@ int RunCheck(const Command& self, const Arguments& args)
         ShadowCopy shadow = FindShadowCopy(db);
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
+        AddPressLogProblems(problems);
     }
     if (problems.empty()) {
         Say("no problems found");
@@ -350,7 +352,9 @@ const Command kCommands[] = {
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
      "that designates no record, names held by more than one record. For the live one it\n"
      "also tells whether every user may write it, and reports a per-user copy under this\n"
-     "user's VirtualStore that shadows it. Exit code 1 when there is a problem.\n"
+     "user's VirtualStore that shadows it, and reads the press log: a log that presses\n"
+     "cannot write, and applications whose last presses all failed the same way.\n"
+     "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
     {"share", "", 0, 0, 0, "let every user write the database (setup, elevated)",
@@ -361,6 +365,15 @@ const Command kCommands[] = {
      "VirtualStore that no other user or program sees. Running it again changes nothing.\n"
      "Exit code 1 when the database could not be created or its rights not changed.",
      RunShare},
+    {"log", "", kOptionJson | kOptionFile | kOptionCount, 0, 0, "show what became of the last button presses",
+     "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"
+     "of LaunchApplication or LaunchExe its time (UTC), the argument, the program that\n"
+     "pressed (with the still-image device and event when the service started it), the\n"
+     "record found and what became of the press. Exit code 1 when the log cannot be read.\n"
+     "  --json   the same for scripts, as one JSON object (text in UTF-8)\n"
+     "  -n N     only the newest N presses\n"
+     "  --file PATH   read a copy of a press log instead of the live one",
+     RunLog},
     {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
      "Shows the list of commands, or what COMMAND does.",
      RunHelp},
