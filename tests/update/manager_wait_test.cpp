@@ -21,18 +21,26 @@ constexpr DWORD kLookIntervalMs = 100;
 constexpr DWORD kManagerWaitMs = 10000;
 
 struct RunEntryWatch {
+    HANDLE watching = CreateEventA(nullptr, TRUE, FALSE, nullptr);   // it has seen the entry there
     volatile LONG stop = 0;
     double goneUs = 0;   // when the Run entry was first seen gone, by kt::NowUs
+    ~RunEntryWatch() { CloseHandle(watching); }
 };
 
 DWORD WINAPI WatchRunEntry(LPVOID arg)
 {
     auto* watch = static_cast<RunEntryWatch*>(arg);
-    while (!watch->stop) {
+    // Told to stop, it looks once more: a thread the machine ran late may not have
+    // looked since the entry went.
+    for (;;) {
+        const bool stopping = watch->stop != 0;
         if (!ReadValue(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch")) {
             watch->goneUs = kt::NowUs();
             break;
         }
+        SetEvent(watch->watching);
+        if (stopping)
+            break;
         Sleep(1);
     }
     return 0;
@@ -41,7 +49,7 @@ DWORD WINAPI WatchRunEntry(LPVOID arg)
 // One update beside a thread that notes when the Run entry goes.
 struct WatchedRun {
     UpdateRun run;
-    double startUs = 0, runEntryGoneUs = 0;
+    double runEntryGoneUs = 0;   // 0: it stayed
 };
 
 WatchedRun RunWatched()
@@ -49,7 +57,8 @@ WatchedRun RunWatched()
     WatchedRun watched;
     RunEntryWatch watch;
     HANDLE thread = CreateThread(nullptr, 0, WatchRunEntry, &watch, 0, nullptr);
-    watched.startUs = kt::NowUs();
+    if (!thread || WaitForSingleObject(watch.watching, 10000) != WAIT_OBJECT_0)
+        ADD_FAILURE() << "the watch on the Run entry never started";
     watched.run = RunDirect();
     InterlockedExchange(&watch.stop, 1);
     if (thread) {
@@ -104,15 +113,13 @@ TEST_F(ManagerWait, LastsUntilTheManagerHasGone)
 TEST_F(ManagerWait, NoManagerNoWait)
 {
     // One look that finds a window costs a whole interval; the best of a few runs shows
-    // whether any run had to wait at all. Before the wait comes only the read of the
-    // empty database.
-    double best = 1e9;
+    // whether any run had to wait at all. With the database empty the rest of the
+    // update takes a few milliseconds.
+    DWORD best = INFINITE;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(setup_.Value(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", {REG_SZ, program_}));
-        WatchedRun watched = RunWatched();
-        ASSERT_TRUE(watched.run.finished);
-        ASSERT_NE(watched.runEntryGoneUs, 0.0) << "the Run entry stayed";
-        best = std::min(best, MsBetween(watched.startUs, watched.runEntryGoneUs));
+        UpdateRun run = RunDirect();
+        ASSERT_TRUE(run.finished);
+        best = std::min(best, run.ms);
     }
     EXPECT_LT(best, kLookIntervalMs);
 }
