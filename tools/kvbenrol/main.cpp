@@ -8,6 +8,9 @@ namespace {
 
 constexpr int kExitDispatched = 0;
 constexpr int kExitNoName = 2;
+// A record stores the first 79 characters of a name, while the service is given the
+// whole name and passes it on whole: only the stored part can match the record.
+constexpr size_t kStoredNameChars = 79;
 
 std::string OwnFileName()
 {
@@ -27,6 +30,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::string name;
     if (!kvbenrol::ApplicationNameFrom(GetCommandLineA(), OwnFileName(), name))
         return kExitNoName;
+    if (name.size() > kStoredNameChars)
+        name.resize(kStoredNameChars);
     LaunchApplication(name.c_str());
     return kExitDispatched;
 }
