@@ -150,15 +150,21 @@ bool RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Prefer
     return WriteKeptRecords(file, file, count, sameName, prefs, window, windowRecords);
 }
 
+// A file that cannot be read may hold any record; a missing one, or a directory, none.
+bool UnreadableFileMayHoldRecords()
+{
+    const char* path = RegPath();
+    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // After a removal that could not be written: whether the file may still hold a record
-// of the name. A file that cannot be read may; a missing one, or a directory, cannot.
+// of the name.
 bool NameMayRemain(const TextMatcher& sameName)
 {
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
-    if (!file.valid()) {
-        DWORD attributes = GetFileAttributesA(RegPath());
-        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
+    if (!file.valid())
+        return UnreadableFileMayHoldRecords();
     bool found = false;
     ScanRecords(file.get(), ReadCount(file.get()), [&](WORD, RegistryRecord& record) {
         found = sameName.Matches(record.AppName, kAppNameSize);
@@ -182,7 +188,7 @@ BOOL DeleteRegistry(const char* name)
     TextMatcher sameName(name, LetterCase::Ignored);
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
     if (!file.valid())
-        return NameMayRemain(sameName) ? FALSE : TRUE;
+        return UnreadableFileMayHoldRecords() ? FALSE : TRUE;
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);

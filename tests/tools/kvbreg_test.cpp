@@ -156,15 +156,15 @@ TEST_F(Kvbreg, WhatIsNotStoredIsReported)
     EXPECT_EQ(r.code, 1u);
     EXPECT_TRUE(Has(r.err, "was not stored")) << r.err;
 
-    // A file that another program holds open without sharing writes takes nothing,
-    // though the library reports no failed write.
+    // A file that another program holds open without sharing writes takes nothing, and
+    // the library says so once it has waited for it.
     WriteDb(InitialDb());
     HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
     CloseHandle(holder);
     EXPECT_EQ(r.code, 1u);
-    EXPECT_TRUE(Has(r.err, "could not be written")) << r.err;
+    EXPECT_TRUE(Has(r.err, "cannot be written")) << r.err;
     EXPECT_EQ(ReadDb(), InitialDb());
 }
 
