@@ -5,6 +5,9 @@ namespace kvb {
 namespace {
 
 constexpr DWORD kSharingRetryIntervalMs = 20;
+// A rename in progress (another process moving a new file into place) holds the file
+// for a few system calls only: the first retries merely yield.
+constexpr int kSharingQuickRetries = 50;
 
 HANDLE OpenExisting(const char* path, DWORD access)
 {
@@ -20,9 +23,10 @@ HANDLE OpenExistingPatiently(const char* path, DWORD access)
 {
     HANDLE h = OpenExisting(path, access);
     DWORD start = GetTickCount();
-    while (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
-           GetTickCount() - start < kSharingRetryMs) {
-        Sleep(kSharingRetryIntervalMs);
+    for (int attempt = 0; h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+                          GetTickCount() - start < kSharingRetryMs;
+         ++attempt) {
+        Sleep(attempt < kSharingQuickRetries ? 0 : kSharingRetryIntervalMs);
         h = OpenExisting(path, access);
     }
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
