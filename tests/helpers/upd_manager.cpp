@@ -1,7 +1,7 @@
 // A stand-in for the legacy button manager: a top-level window of its class that goes
 // a while after it is asked to close, or not at all. It writes "ready" into its log once
 // the window exists and "close" for every WM_CLOSE it receives.
-// usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS
+// usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS [CLASS]
 // Exit code 0 when it closed on request, 1 when its lifetime ended first.
 #include "helper_window.h"
 #include <cstdlib>
@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     g_ignoreClose = std::strcmp(argv[2], "ignore") == 0;
     g_closeDelayMs = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
 
-    HWND window = CreateHelperWindow("NimbrelClass", "Button Manager", WindowProc);
+    // The class as a manager of another build may have registered it: letter case differs.
+    HWND window = CreateHelperWindow(argc > 4 ? argv[4] : "NimbrelClass", "Button Manager", WindowProc);
     if (!window)
         return 4;
     SetTimer(window, kLifetimeTimer, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)), nullptr);
