@@ -296,7 +296,8 @@ const Command kCommands[] = {
     {"launch", "NAME", 0, 1, 1, "press the button for an application",
      "Acts as a press of the scanner's button for NAME: a running application is told,\n"
      "one without a window is started from its command line (and unregistered when its\n"
-     "program is missing or unusable). Exit code 1 when nothing was pressed for.",
+     "program is missing or unusable). Exit code 1 when nothing was pressed for or\n"
+     "the application could not be started.",
      RunLaunchByName},
     {"launch-exe", "COMMAND", 0, 1, 1, "press the button for a command line",
      "As launch, finding the application by its command line (letter case aside).",
