@@ -47,8 +47,8 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
 
 // The hand-over of a launch by button: the first application to register after it
 // takes the press. The test and the reset are one step under the database lock, so
-// two applications registering at once cannot both take it.
-bool TakeLaunchHandOver(const RegDbSession&)
+// two applications registering at once cannot both take it (the session is the proof).
+static bool TakeLaunchHandOver(const RegDbSession&)
 {
     HANDLE launched = LaunchEvent();
     return launched && WaitForSingleObject(launched, 0) == WAIT_OBJECT_0 && ResetEvent(launched);
