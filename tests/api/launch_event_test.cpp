@@ -1,15 +1,15 @@
 // The launch event every process of the library shares.
 #include "kvbreg32.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 
 using namespace kt;
 
 namespace {
-
-constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
 
 DWORD WINAPI DoNothing(LPVOID)
 {
@@ -23,7 +23,7 @@ KT_CHILD(signal_launch)
 {
     (void)argc; (void)argv;
     CheckPollingState();   // the library is loaded and in use in this process too
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEventName);
     if (!event)
         return 2;
     SetEvent(event);
@@ -33,7 +33,7 @@ KT_CHILD(signal_launch)
 
 TEST(LaunchEvent, ASignalInOneProcessIsSeenInAnother)
 {
-    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEventName);
     ASSERT_NE(event, nullptr) << "the library creates the event when it is loaded";
     EXPECT_EQ(WaitForSingleObject(event, 1), static_cast<DWORD>(WAIT_TIMEOUT)) << "not signalled at first";
     ASSERT_EQ(RunSelf("signal_launch"), 0u);
@@ -47,7 +47,7 @@ TEST(LaunchEvent, ASignalInOneProcessIsSeenInAnother)
     EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_EQ(WaitForSingleObject(event, 1), static_cast<DWORD>(WAIT_TIMEOUT));
-    HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEvent);
+    HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEventName);
     EXPECT_NE(again, nullptr);
     CloseHandle(again);
     CloseHandle(event);
@@ -60,8 +60,7 @@ KT_CHILD(register_often)
     if (argc < 1)
         return 2;
     HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, argv[0]);
-    HWND window = CreateWindowA("STATIC", "register_often", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+    HWND window = OwnWindow("register_often");
     if (!stop || !window)
         return 3;
     DWORD start = GetTickCount();
@@ -82,7 +81,7 @@ KT_CHILD(register_often)
 TEST(LaunchEvent, APressIsTakenOnlyUnderTheDatabaseLock)
 {
     constexpr int kLooks = 300;
-    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEventName);
     ASSERT_NE(event, nullptr);
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, "kvbt_register_often_stop");
     Process child = StartSelf("register_often", "kvbt_register_often_stop");
@@ -90,7 +89,7 @@ TEST(LaunchEvent, APressIsTakenOnlyUnderTheDatabaseLock)
     // The lock exists once the child has registered.
     HANDLE lock = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (lock = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                                          "Global\\kvbwatchRegDBLock")) != nullptr; }, 20000));
+                                                          kDbLockName)) != nullptr; }, 20000));
     int takenUnderOurLock = 0, looks = 0;
     for (int i = 0; i < kLooks; ++i) {
         DWORD wait = WaitForSingleObject(lock, 5000);

@@ -1,5 +1,6 @@
 // The module entry point, called directly.
 #include "api/launch_event.h"
+#include "support/shared_objects.h"
 #include <gtest/gtest.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
@@ -8,7 +9,7 @@ TEST(DllMain, ANullModuleFailsTheLoadAndCreatesNoEvent)
 {
     EXPECT_FALSE(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
     EXPECT_EQ(kvb::LaunchEvent(), nullptr);
-    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "kvbwatchAppLaunched"), nullptr);
+    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, kt::kLaunchEventName), nullptr);
 }
 
 TEST(DllMain, AttachCreatesTheEventNotSignalledAndDetachClosesIt)
@@ -22,5 +23,5 @@ TEST(DllMain, AttachCreatesTheEventNotSignalledAndDetachClosesIt)
     EXPECT_TRUE(DllMain(self, DLL_THREAD_DETACH, nullptr));
     EXPECT_EQ(kvb::LaunchEvent(), event);
     EXPECT_TRUE(DllMain(self, DLL_PROCESS_DETACH, nullptr));
-    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "kvbwatchAppLaunched"), nullptr) << "the last handle is gone";
+    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, kt::kLaunchEventName), nullptr) << "the last handle is gone";
 }

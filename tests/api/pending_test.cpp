@@ -1,6 +1,7 @@
 // The pending-launch check a started application makes with its own command line.
 #include "kvbreg32.h"
 #include "support/files.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -26,7 +27,7 @@ TEST(PushLaunchPending, MatchesInAnyLetterCaseOnce)
     EXPECT_EQ(PushLaunchPending(mine), 0u);
 
     Bytes expected = PendingDb("C:\\APPS\\SCAN.EXE", 0);
-    EXPECT_EQ(ReadDb(), expected) << "LaunchAppPath stored back upper-cased, nothing else changed";
+    EXPECT_TRUE(SameDb(ReadDb(), expected)) << "LaunchAppPath stored back upper-cased, nothing else changed";
 }
 
 TEST(PushLaunchPending, NoMatchChangesNothing)
@@ -42,7 +43,7 @@ TEST(PushLaunchPending, NoMatchChangesNothing)
         Bytes before = PendingDb("C:\\Apps\\Scan.exe", 1);
         WriteDb(before);
         EXPECT_EQ(PushLaunchPending(c.arg), 0u);
-        EXPECT_EQ(ReadDb(), before);
+        EXPECT_TRUE(SameDb(ReadDb(), before));
     }
 }
 
@@ -56,7 +57,7 @@ TEST(PushLaunchPending, BoundedByTheFieldAndTheArgument)
     WriteDb(file);
     std::string huge(5000, 'a');
     EXPECT_EQ(PushLaunchPending(huge.c_str()), 0u);
-    EXPECT_EQ(ReadDb(), file);
+    EXPECT_TRUE(SameDb(ReadDb(), file));
     EXPECT_EQ(PushLaunchPending(std::string(260, 'A').c_str()), 1u);
     EXPECT_EQ(Text(ReadDb(), kOffLaunchPath, 260), std::string(260, 'A'));
 }

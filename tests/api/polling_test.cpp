@@ -1,9 +1,11 @@
 // The polling switch: stored in the file, and outside the still-image era broadcast
 // to every top-level window.
-#include "api/era.h"
+#include "support/era.h"
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/stopwatch.h"
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ TEST(Polling, FreshDatabaseSaysOn)
 {
     RemoveDb();
     EXPECT_EQ(CheckPollingState(), 1u);
-    EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
 // The pause that follows the broadcast, and a bound that tells a call without it from
@@ -46,7 +48,7 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
         if (c.result) {
             Bytes expected = before;
             PutWord(expected, kOffPolling, static_cast<uint16_t>(c.stored));
-            EXPECT_EQ(ReadDb(), expected) << "only PollingState changes";
+            EXPECT_TRUE(SameDb(ReadDb(), expected)) << "only PollingState changes";
             if (era) {
                 EXPECT_LT(took, kNoPause) << "no broadcast and no pause in the era";
             } else {
@@ -54,7 +56,7 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
                 told.push_back(static_cast<UINT_PTR>(c.stored));
             }
         } else {
-            EXPECT_EQ(ReadDb(), before);
+            EXPECT_TRUE(SameDb(ReadDb(), before));
             EXPECT_LT(took, kNoPause);
         }
     }
@@ -67,7 +69,7 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
 
 DWORD WINAPI HoldPollOrder(LPVOID taken)
 {
-    HANDLE lock = CreateMutexA(nullptr, TRUE, "Global\\kvbwatchPollLock");
+    HANDLE lock = CreateMutexA(nullptr, TRUE, kPollLockName);
     SetEvent(taken);
     Sleep(800);
     ReleaseMutex(lock);

@@ -30,6 +30,16 @@ inline HWND CreateHelperWindow(const char* className, const char* title, WNDPROC
                          nullptr);
 }
 
+// The lifetime timer fired, or the window went: ends the message loop. A close from the
+// test comes after everything it posted before, since the queue is in order.
+inline bool EndOfLifetime(UINT msg)
+{
+    if (msg != WM_TIMER && msg != WM_DESTROY)
+        return false;
+    PostQuitMessage(0);
+    return true;
+}
+
 // Handles messages until the window procedure posts WM_QUIT.
 inline void PumpMessages()
 {

@@ -26,11 +26,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
     }
-    // A close from the test comes after everything it posted before: the queue is in order.
-    if (msg == WM_TIMER || msg == WM_DESTROY) {
-        PostQuitMessage(0);
+    if (EndOfLifetime(msg))
         return 0;
-    }
     return DefWindowProcA(window, msg, wParam, lParam);
 }
 

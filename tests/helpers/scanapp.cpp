@@ -22,10 +22,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         LogLine("ScannerButton");
         return 0;
     }
-    if (msg == WM_TIMER || msg == WM_DESTROY) {
-        PostQuitMessage(0);
+    if (EndOfLifetime(msg))
         return 0;
-    }
     return DefWindowProcA(window, msg, wParam, lParam);
 }
 

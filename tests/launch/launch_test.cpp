@@ -1,8 +1,12 @@
 // A button press reaches the application: a running one is told, a closed one started.
-#include "api/era.h"
+#include "support/era.h"
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
+#include "support/still_image_list.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -10,54 +14,20 @@ using namespace kt;
 
 namespace {
 
-constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
-constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
-
 std::string Version()
 {
     return TestRunsInStillImageEra() ? "winxp" : "nt40";
 }
 
-bool LaunchEventSignalled()
-{
-    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEvent);
-    bool signalled = event && WaitForSingleObject(event, 1) == WAIT_OBJECT_0;
-    if (event)
-        CloseHandle(event);
-    return signalled;
-}
-
-void ResetLaunchEvent()
-{
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
-    ASSERT_NE(event, nullptr);
-    ResetEvent(event);
-    CloseHandle(event);
-}
-
 bool InStillImageList(const std::string& name)
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    bool present = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return present;
+    return LaunchListEntry(name).has_value();
 }
 
 // The command line by which the scanning application is installed: it logs to `log`.
 std::string ScanAppCommand(const std::string& log, const std::string& name)
 {
     return "\"" + HelperPath("scanapp_" + Version()) + "\" \"" + log + "\" \"" + name + "\"";
-}
-
-std::vector<std::string> WaitForExit(const std::string& log)
-{
-    WaitUntil([&] {
-        auto lines = ReadLines(log);
-        return !lines.empty() && lines.back() == "exit";
-    }, 20000);
-    return ReadLines(log);
 }
 
 int CountOf(const std::vector<std::string>& lines, const std::string& line)
@@ -67,7 +37,7 @@ int CountOf(const std::vector<std::string>& lines, const std::string& line)
 
 class Launch : public testing::Test {
 protected:
-    void SetUp() override { ResetLaunchEvent(); }
+    void SetUp() override { ASSERT_TRUE(ResetLaunchEvent()) << "the library makes the event when it is loaded"; }
     void TearDown() override { ResetLaunchEvent(); }
 };
 
@@ -77,11 +47,10 @@ TEST_F(Launch, ARunningApplicationIsToldAndNothingIsStarted)
     ASSERT_TRUE(first.ready() && second.ready());
     std::string log = TempPath("notstarted");
     std::string command = ScanAppCommand(log, "Scan Desk");
-    auto wnd = [](const Listener& l) { return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(l.window())); };
     PrefsImage prefs;
     prefs.launchPending = 0;
     // Two records share a command line; only the first in file order is dispatched.
-    Bytes before = MakeDb(prefs, {{"Scan Desk", command, wnd(first)}, {"Other", command, wnd(second)}});
+    Bytes before = MakeDb(prefs, {{"Scan Desk", command, WindowValue(first.window())}, {"Other", command, WindowValue(second.window())}});
 
     struct Case { const char* name; BOOL (WINAPI* call)(LPCSTR); std::string arg; } cases[] = {
         {"by name in other letter case", LaunchApplication, "sCAN dESK"},
@@ -95,7 +64,7 @@ TEST_F(Launch, ARunningApplicationIsToldAndNothingIsStarted)
         Bytes expected = before;
         for (size_t i = 0; i < command.size(); ++i)
             expected[kOffLaunchPath + i] = static_cast<uint8_t>(command[i]);
-        EXPECT_EQ(ReadDb(), expected) << "only LaunchAppPath changes";
+        EXPECT_TRUE(SameDb(ReadDb(), expected)) << "only LaunchAppPath changes";
         EXPECT_FALSE(LaunchEventSignalled());
     }
     first.Stop();
@@ -114,7 +83,8 @@ TEST_F(Launch, AClosedApplicationIsStartedAndTakesThePress)
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", command}}));
 
     EXPECT_EQ(LaunchApplication("Scan Desk"), TRUE);
-    auto lines = WaitForExit(log);
+    WaitForHelperExit(log);
+    auto lines = ReadLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "ran");
     EXPECT_EQ(CountOf(lines, "register 1"), 1);
@@ -135,7 +105,8 @@ TEST_F(Launch, AClosedApplicationIsStartedAndTakesThePress)
     // A second application registering afterwards gets no press through the event.
     std::string otherLog = TempPath("second");
     Process other = Start(ScanAppCommand(otherLog, "Photo Tool"));
-    auto otherLines = WaitForExit(otherLog);
+    WaitForHelperExit(otherLog);
+    auto otherLines = ReadLines(otherLog);
     EXPECT_EQ(CountOf(otherLines, "ScannerButton"), era ? 1 : 0);
     EXPECT_EQ(CountOf(otherLines, "pending 1"), 0);
 
@@ -195,7 +166,7 @@ TEST_F(Launch, NothingMatchesNothingHappens)
         SCOPED_TRACE(c.name);
         WriteDb(c.db);
         EXPECT_EQ(c.call(c.arg), TRUE);
-        EXPECT_EQ(ReadDb(), c.db);
+        EXPECT_TRUE(SameDb(ReadDb(), c.db));
         EXPECT_FALSE(LaunchEventSignalled());
     }
 }

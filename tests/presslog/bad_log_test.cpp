@@ -6,8 +6,11 @@
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
@@ -15,21 +18,6 @@
 using namespace kt;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-ToolResult RunKvbreg(const std::string& args)
-{
-    return RunTool(HelperPath("kvbreg"), args);
-}
-
-uint32_t WindowValue(HWND window)
-{
-    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
-}
 
 // A sound log holding one entry, as a press leaves it.
 Bytes SoundLog()
@@ -112,7 +100,7 @@ TEST(BadPressLog, ThePressIsTheSameAndTheToolSaysWhy)
         EXPECT_EQ(with.code, without.code);
         EXPECT_EQ(with.out, without.out);
         EXPECT_EQ(with.err, without.err);
-        EXPECT_EQ(with.db, without.db);
+        EXPECT_TRUE(SameDb(with.db, without.db));
 
         LogView view = ReadLogView();
         if (c.startedAfresh) {
@@ -152,16 +140,11 @@ KT_CHILD(log_check)
     std::vector<std::string> failures;
     auto expect = [&](bool ok, const std::string& what) { if (!ok) failures.push_back(what); };
     const Bytes logBefore = ReadLog();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KvbLogCheck";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("KvbLogCheck", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = OwnWindow("log check");
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\Apps\\scan.exe", WindowValue(window)}}));
     expect(LaunchApplication("Scan Desk") == TRUE, "LaunchApplication returns TRUE");
     MSG msg;
-    UINT button = RegisterWindowMessageA("ScannerButton");
+    UINT button = ScannerButton();
     expect(PeekMessageA(&msg, window, button, button, PM_REMOVE) != 0, "the window was told");
     expect(Parse(ReadDb()).prefs.launchAppPath == "C:\\Apps\\scan.exe", "LaunchAppPath was stored");
     expect(ReadLog() == logBefore, "the log is unchanged");

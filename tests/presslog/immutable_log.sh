@@ -8,15 +8,7 @@ wine_run=$1
 program=$2
 log=$KVB_WINEPREFIX/drive_c/windows/AUTOLNCH.LOG
 
-locked=
-unlock() {
-  if [ -n "$locked" ]; then
-    chattr -i "$locked"
-    locked=
-  fi
-}
-trap unlock EXIT
-trap 'unlock; exit 1' INT TERM HUP
+. "$(dirname "$0")/../support/immutable_flag.sh"
 # A run stopped before its clean-up may have left the flag behind.
 [ -e "$log" ] && chattr -i "$log" 2>/dev/null
 

@@ -1,11 +1,13 @@
 // Every press leaves one entry in the press log, whichever program presses and whatever
 // becomes of the press; the ring keeps the last 64 in order.
 #include "kvbreg32.h"
-#include "sti/launch_list.h"
+#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
-#include "tools/tool_run.h"
+#include "support/shared_objects.h"
+#include "support/tool_run.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -16,29 +18,14 @@ namespace {
 constexpr char kDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
 constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
 
-uint32_t WindowValue(HWND window)
-{
-    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
-}
-
-ToolResult RunKvbreg(const std::string& args)
-{
-    return RunTool(HelperPath("kvbreg"), args);
 }
 
 // Runs a pressing program to its end; its process id, or 0 when it did not finish.
@@ -47,15 +34,6 @@ DWORD Press(const std::string& commandLine)
     Process p = Start(commandLine);
     DWORD pid = p.pid();
     return p.Wait(30000) == kExitTimedOut ? 0 : pid;
-}
-
-std::vector<std::string> WaitForExit(const std::string& log)
-{
-    WaitUntil([&] {
-        auto lines = ReadLines(log);
-        return !lines.empty() && lines.back() == "exit";
-    }, 20000);
-    return ReadLines(log);
 }
 
 class PressLog : public testing::Test {
@@ -143,7 +121,7 @@ TEST_F(PressLog, EachOutcomeIsLoggedForThePressingProgram)
         case kStarted:
             EXPECT_GE(e.result, 32u);
             EXPECT_EQ(e.recordCommand, photo);
-            WaitForExit(scanLog);
+            WaitForHelperExit(scanLog);
             break;
         case kNotStartedKept:
             EXPECT_EQ(e.result, 8u);
@@ -308,13 +286,13 @@ TEST_F(PressLog, AHeldLogLockNeitherStopsNorChangesThePress)
     ASSERT_TRUE(running.ready());
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", WindowValue(running.window())}}));
     // The library of this process may hold the lock's handle already: taken, not created owned.
-    HANDLE logLock = CreateMutexA(nullptr, FALSE, "kvbwatchPressLogLock");
+    HANDLE logLock = CreateMutexA(nullptr, FALSE, kPressLogLockName);
     ASSERT_NE(logLock, nullptr);
     ASSERT_EQ(WaitForSingleObject(logLock, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
     Process p = Start(Quoted(HelperPath("presser")) + " name \"Scan Desk\"");
     ASSERT_TRUE(p.started());
     EXPECT_TRUE(WaitUntil([] { return Parse(ReadDb()).prefs.launchAppPath == "C:\\scan.exe"; }, 10000));
-    HANDLE dbLock = CreateMutexA(nullptr, FALSE, "kvbwatchRegDBLock");
+    HANDLE dbLock = CreateMutexA(nullptr, FALSE, kDbLockName);
     bool stillPressing = p.Wait(0) == kExitTimedOut;
     EXPECT_EQ(WaitForSingleObject(dbLock, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     ReleaseMutex(dbLock);

@@ -2,6 +2,7 @@
 #include "regdb/dblock.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include "support/stopwatch.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "regdb/regpath.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -111,7 +112,7 @@ TEST(RegFile, FirstUseCreatesTheInitialFile)
                                0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 20), Bytes(first20, first20 + 20));
     EXPECT_EQ(Bytes(file.begin() + 20, file.end()), Bytes(260, 0));
-    EXPECT_EQ(file, InitialDb());
+    EXPECT_TRUE(SameDb(file, InitialDb()));
 }
 
 TEST(RegFile, AppendOnANewFile)
@@ -132,7 +133,7 @@ TEST(RegFile, AppendAtTheLargestCountLeavesTheFileAsItIs)
     Bytes full = MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 65535);
     WriteDb(full);
     kvb::AppendRegistry(Record("B", "b.exe"));
-    EXPECT_EQ(ReadDb(), full);
+    EXPECT_TRUE(SameDb(ReadDb(), full));
 }
 
 TEST(RegFile, SaveListChangesOnlyTheChangedRecord)
@@ -166,7 +167,7 @@ TEST(RegFile, SavePreferencesTouchesOnlyTheBlock)
         kvb::LoadPreferences(&prefs);
         kvb::SavePreferences(&prefs);
     }
-    EXPECT_EQ(ReadDb(), before) << "the unnamed words survive load and save";
+    EXPECT_TRUE(SameDb(ReadDb(), before)) << "the unnamed words survive load and save";
 
     kvb::LoadPreferences(&prefs);
     std::memset(&prefs, 0xCD, sizeof prefs);
@@ -198,7 +199,7 @@ TEST(RegFile, ShortFilesReadAsZero)
         std::memset(&prefs, 0xAB, sizeof prefs);
         kvb::LoadPreferences(&prefs);
         EXPECT_EQ(prefs.PollingState, 0);
-        EXPECT_EQ(ReadDb(), tiny);
+        EXPECT_TRUE(SameDb(ReadDb(), tiny));
     }
 }
 

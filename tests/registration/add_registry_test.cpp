@@ -1,7 +1,7 @@
 // Adding a record, or updating the records of its name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -30,7 +30,7 @@ TEST(AddRegistry, AppendsANewNameAndSetsFirstTimeFlagByTheName)
         EXPECT_TRUE(kvb::AddRegistry(record));
         EXPECT_EQ(record.NewFlag, 1u) << "the caller's record says it was appended";
         prefs.firstTimeFlag = c.firstTime;
-        EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {other, {c.name, "C:\\Apps\\app.exe", 0x20, 0, 1}})));
+        EXPECT_TRUE(SameDb(ReadDb(), MakeDb(prefs, {other, {c.name, "C:\\Apps\\app.exe", 0x20, 0, 1}})));
     }
 }
 
@@ -57,7 +57,7 @@ TEST(AddRegistry, UpdatesEveryRecordOfTheNameInAnyLetterCase)
         const uint32_t dwords[] = {0x1234, 7, 0};   // AppWnd, Reserved, NewFlag
         std::memcpy(&expected[at + kRecWnd], dwords, sizeof dwords);
     }
-    EXPECT_TRUE(SameBytes(ReadDb(), expected));
+    EXPECT_TRUE(SameDb(ReadDb(), expected));
     EXPECT_EQ(Names(ReadDb()), (std::vector<std::string>{"Alpha", "photo tool", "Beta", "PHOTO TOOL"}));
 }
 
@@ -77,9 +77,9 @@ TEST(AddRegistry, AFullCountTakesUpdatesButNoNewRecord)
         EXPECT_EQ(kvb::AddRegistry(record), c.stored ? TRUE : FALSE);
         Bytes after = ReadDb();
         if (!c.stored) {
-            EXPECT_TRUE(SameBytes(after, before));
+            EXPECT_TRUE(SameDb(after, before));
         } else if (c.count == 65535) {
-            EXPECT_TRUE(SameBytes(after, MakeDb(UnusualPrefs(), {{"Alpha", "C:\\new.exe", 0, 0, 1}}, 65535)));
+            EXPECT_TRUE(SameDb(after, MakeDb(UnusualPrefs(), {{"Alpha", "C:\\new.exe", 0, 0, 1}}, 65535)));
         } else {
             // Appended after the records the count promised; those the file lacked read as zero.
             std::vector<RecordImage> records(65535);
@@ -87,7 +87,7 @@ TEST(AddRegistry, AFullCountTakesUpdatesButNoNewRecord)
             records[65534] = {"Beta", "C:\\new.exe", 0, 0, 1};
             PrefsImage prefs = UnusualPrefs();
             prefs.firstTimeFlag = 1;
-            EXPECT_TRUE(SameBytes(after, MakeDb(prefs, records)));
+            EXPECT_TRUE(SameDb(after, MakeDb(prefs, records)));
         }
     }
 }

@@ -1,10 +1,12 @@
 // The registration calls as an application makes them: what they store, what they
 // refuse, and IsAppAlone.
 #include "kvbreg32.h"
-#include "sti/launch_list.h"
-#include "registration/same_bytes.h"
+#include "support/still_image_list.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -19,41 +21,28 @@ protected:
     void TearDown() override { ClearLaunchList(); }
 };
 
-UINT ScannerButton()
-{
-    return RegisterWindowMessageA("ScannerButton");
-}
-
-HWND DestroyedWindow()
-{
-    HWND window = CreateWindowA("STATIC", "gone", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-    DestroyWindow(window);
-    return window;
-}
-
 TEST_F(RegistrationCalls, InstallAndRegisterStoreTheirRecords)
 {
     RemoveDb();
     Listener app({});   // a live window of another process
     ASSERT_TRUE(app.ready());
-    const uint32_t wnd = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(app.window()));
+    const uint32_t wnd = WindowValue(app.window());
     PrefsImage prefs;
     prefs.defaultApp = 0;
     prefs.firstTimeFlag = 1;
 
     EXPECT_EQ(InstallLaunchApp("Scan Desk", "C:\\Apps\\Scan\\scan.exe"), ScannerButton());
-    EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe", 0, 0, 1}})));
+    EXPECT_TRUE(SameDb(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe", 0, 0, 1}})));
 
     EXPECT_EQ(RegisterLaunchApp(app.window(), "SCAN DESK", "C:\\Apps\\scan.exe", 0xDEADBEEF), ScannerButton());
     // The stored name keeps its letter case; the end of the longer path stays behind the new NUL.
     Bytes registered = MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\scan.exe", wnd, 0, 0}});
     const char rest[] = "\0.exe";
     std::memcpy(&registered[kHeader + kRecPath + 16], rest, 5);
-    EXPECT_TRUE(SameBytes(ReadDb(), registered));
+    EXPECT_TRUE(SameDb(ReadDb(), registered));
 
     EXPECT_EQ(InstallLaunchApp("scan desk", "C:\\Apps\\Scan\\scan.exe"), ScannerButton());
-    EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe", 0, 0, 1}})));
+    EXPECT_TRUE(SameDb(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe", 0, 0, 1}})));
 }
 
 TEST_F(RegistrationCalls, LongTextIsStoredShortened)
@@ -70,7 +59,7 @@ TEST_F(RegistrationCalls, LongTextIsStoredShortened)
         prefs.defaultApp = 0;
         prefs.firstTimeFlag = 1;
         const RecordImage stored = {name.substr(0, c.storedName), path.substr(0, c.storedPath), 0, 0, 1};
-        EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {stored})));
+        EXPECT_TRUE(SameDb(ReadDb(), MakeDb(prefs, {stored})));
     }
 }
 
@@ -99,7 +88,7 @@ TEST_F(RegistrationCalls, RefusedCallsChangeNothing)
         SCOPED_TRACE(c.name);
         WriteDb(before);
         EXPECT_EQ(c.call(other.window(), gone), 0u);
-        EXPECT_TRUE(SameBytes(ReadDb(), before));
+        EXPECT_TRUE(SameDb(ReadDb(), before));
     }
     other.Stop();
     EXPECT_TRUE(other.Received().empty()) << "nothing announced, nothing told";
@@ -111,7 +100,7 @@ TEST_F(RegistrationCalls, UnregisterWithoutANameStillNormalisesTheDefault)
     WriteDb(before);
     EXPECT_FALSE(UnregisterLaunchApp(nullptr));
     PutWord(before, kOffDefault, 0);
-    EXPECT_TRUE(SameBytes(ReadDb(), before));
+    EXPECT_TRUE(SameDb(ReadDb(), before));
 }
 
 TEST_F(RegistrationCalls, InstallIsRefusedWhenTheCountIsFull)
@@ -121,9 +110,9 @@ TEST_F(RegistrationCalls, InstallIsRefusedWhenTheCountIsFull)
     const Bytes full = MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe"}}, 65535);
     WriteDb(full);
     EXPECT_EQ(InstallLaunchApp("Photo Tool", "C:\\photo.exe"), 0u);
-    EXPECT_TRUE(SameBytes(ReadDb(), full));
+    EXPECT_TRUE(SameDb(ReadDb(), full));
     EXPECT_EQ(InstallLaunchApp("Scan Desk", "C:\\scan.exe"), ScannerButton()) << "an update still fits";
-    EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}}, 65535)));
+    EXPECT_TRUE(SameDb(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}}, 65535)));
 }
 
 // A registration that was not stored is entered nowhere else: not into the still-image
@@ -143,7 +132,7 @@ TEST_F(RegistrationCalls, ARecordNotStoredIsAnnouncedAndEnteredNowhere)
 
     EXPECT_EQ(InstallLaunchApp("Photo Tool", "C:\\Apps\\photo.exe"), 0u);
     EXPECT_EQ(RegisterLaunchApp(other.window(), "Late Tool", "C:\\Apps\\late.exe", 0), 0u);
-    EXPECT_TRUE(SameBytes(ReadDb(), full));
+    EXPECT_TRUE(SameDb(ReadDb(), full));
     LaunchList list = ReadLaunchList();
     EXPECT_EQ(list.count("Photo Tool"), 0u) << "entered into the still-image launch list";
     EXPECT_EQ(list.count("Late Tool"), 0u) << "entered into the still-image launch list";
@@ -175,7 +164,7 @@ TEST(IsAppAlone, OnlyTheOneRecordWithExactlyThatCommandLine)
         SCOPED_TRACE(c.name);
         WriteDb(c.file);
         EXPECT_EQ(IsAppAlone(c.arg.c_str()), c.alone);
-        EXPECT_TRUE(SameBytes(ReadDb(), c.file));
+        EXPECT_TRUE(SameDb(ReadDb(), c.file));
     }
 }
 

@@ -2,7 +2,7 @@
 // application when that is installed.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(CheckDefaultApplication, KeepsTheDefaultWithinTheRecords)
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
         EXPECT_EQ(kvb::CheckDefaultApplication(), c.after);
-        EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
+        EXPECT_TRUE(SameDb(ReadDb(), WithDefault(before, c.after)));
     }
 }
 
@@ -55,7 +55,7 @@ TEST(SetZelkorDefault, DesignatesTheLastRecordOfExactlyThatName)
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
         kvb::SetZelkorDefault(c.installed);
-        EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
+        EXPECT_TRUE(SameDb(ReadDb(), WithDefault(before, c.after)));
     }
 }
 
@@ -83,7 +83,7 @@ TEST(SetZelkorDefault, OnlyTheFirst32768RecordsCanBeDesignated)
         Bytes before = MakeDb(PrefsImage{}, records);
         WriteDb(before);
         kvb::SetZelkorDefault("Zelkor Quorvane");
-        EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
+        EXPECT_TRUE(SameDb(ReadDb(), WithDefault(before, c.after)));
     }
 }
 

@@ -1,18 +1,13 @@
 // Removing the records of a name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 
 using namespace kt;
 
 namespace {
-
-std::string AsidePath()
-{
-    return WindowsDir() + "\\AUTOLNCH.NEW";
-}
 
 // A file whose records carry bytes after their text's NUL, which a removal keeps.
 Bytes FiveRecords(const PrefsImage& prefs)
@@ -50,7 +45,7 @@ TEST(DeleteRegistry, RemovesEveryRecordOfTheNameAndKeepsTheRestAsTheyWere)
     Bytes before = FiveRecords(prefs);
     WriteDb(before);
     EXPECT_TRUE(kvb::DeleteRegistry("photo tool"));
-    EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
+    EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
     EXPECT_FALSE(FileExists(AsidePath()));
 }
 
@@ -61,7 +56,7 @@ TEST(DeleteRegistry, ANameNoRecordHasLeavesTheFileAsItWas)
         SCOPED_TRACE(name);
         WriteDb(before);
         EXPECT_TRUE(kvb::DeleteRegistry(name));
-        EXPECT_TRUE(SameBytes(ReadDb(), before));
+        EXPECT_TRUE(SameDb(ReadDb(), before));
     }
 }
 
@@ -88,10 +83,10 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
         WriteDb(before);
         EXPECT_TRUE(kvb::DeleteRegistry(c.remove));
         Bytes after = AfterRemoval(before, c.kept, 1, c.defaultAfter);
-        EXPECT_TRUE(SameBytes(ReadDb(), after));
+        EXPECT_TRUE(SameDb(ReadDb(), after));
         EXPECT_EQ(kvb::CheckDefaultApplication(), c.afterCheck);
         PutWord(after, kOffDefault, static_cast<uint16_t>(c.afterCheck));
-        EXPECT_TRUE(SameBytes(ReadDb(), after));
+        EXPECT_TRUE(SameDb(ReadDb(), after));
     }
 }
 
@@ -118,14 +113,14 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
         }
         EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
         Bytes expected = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
-        EXPECT_TRUE(SameBytes(ReadDb(), expected));
+        EXPECT_TRUE(SameDb(ReadDb(), expected));
         if (c.heldOpen) {
             Bytes seen(expected.size() + 1);
             DWORD got = 0;
             SetFilePointer(reader, 0, nullptr, FILE_BEGIN);
             ReadFile(reader, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr);
             seen.resize(got);
-            EXPECT_TRUE(SameBytes(seen, expected)) << "the reader's file is the one rewritten";
+            EXPECT_TRUE(SameDb(seen, expected)) << "the reader's file is the one rewritten";
             CloseHandle(reader);
         }
         EXPECT_FALSE(FileExists(AsidePath()));

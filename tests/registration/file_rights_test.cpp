@@ -2,7 +2,7 @@
 // lets every user write it, whether the new contents are moved over the file or written
 // where it is. (Wine keeps a DACL as the file's mode bits: Everyone is "other".)
 #include "kvbreg32.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/test_main.h"

@@ -1,11 +1,11 @@
 // Record maintenance and the database lock: each operation's read-modify-write waits
 // for a holder of the lock and so sees what the holder wrote.
-#include "regdb/dblock.h"
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include "support/stopwatch.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct Holder {
 DWORD WINAPI HoldAndReplace(LPVOID arg)
 {
     auto* holder = static_cast<Holder*>(arg);
-    HANDLE lock = CreateMutexA(nullptr, FALSE, kvb::kRegDbLockName);
+    HANDLE lock = CreateMutexA(nullptr, FALSE, kDbLockName);
     if (WaitForSingleObject(lock, 5000) != WAIT_OBJECT_0)
         return 1;
     SetEvent(holder->taken);
@@ -80,7 +80,7 @@ TEST(RegistryLock, EachOperationSeesWhatTheHolderWrote)
         // Whether the call ended after the holder gave the lock back, not how long it
         // took: this thread can wake late to the holder's word on a busy machine.
         EXPECT_GE(doneUs, holder.givenBackUs) << "waited for the holder";
-        EXPECT_TRUE(SameBytes(ReadDb(), c.expected));
+        EXPECT_TRUE(SameDb(ReadDb(), c.expected));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "regdb/registry.h"
 #include "regdb/reglist.h"
 #include "registration/records.h"
-#include "registration/same_bytes.h"
+#include "support/same_db.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -63,7 +63,7 @@ TEST(NoListMemory, EachOperationGivesItsUsualResult)
             without = c.op();
         }
         EXPECT_EQ(without, withMemory);
-        EXPECT_TRUE(SameBytes(ReadDb(), expected));
+        EXPECT_TRUE(SameDb(ReadDb(), expected));
     }
 }
 
@@ -73,7 +73,7 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
     WriteDb(before);
     ListMemoryRefused refused;
     EXPECT_FALSE(kvb::DeleteRegistry("zelkor quorvane")) << "the record is still there";
-    EXPECT_TRUE(SameBytes(ReadDb(), before));
+    EXPECT_TRUE(SameDb(ReadDb(), before));
     EXPECT_TRUE(kvb::DeleteRegistry("Nobody")) << "no record of the name was there";
     EXPECT_FALSE(FileExists(WindowsDir() + "\\AUTOLNCH.NEW"));
 }

@@ -1,10 +1,11 @@
 // What the registration calls tell other processes: "NewRegistry" to every top-level
 // window, and "ScannerButton" to the window that takes over a launch by button.
 #include "kvbreg32.h"
-#include "sti/era_by_name.h"
-#include "sti/launch_list.h"
+#include "support/era.h"
+#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 
@@ -12,14 +13,12 @@ using namespace kt;
 
 namespace {
 
-constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
-
 class RegistrationNotice : public testing::Test {
 protected:
     void SetUp() override
     {
         WriteDb(InitialDb());
-        launched_ = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+        launched_ = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEventName);
         ASSERT_NE(launched_, nullptr);
         ResetEvent(launched_);
     }
@@ -47,7 +46,7 @@ std::vector<std::pair<std::string, UINT_PTR>> Only(const Listener& l, const std:
 KT_CHILD(signal_launch)
 {
     (void)argc; (void)argv;
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEventName);
     if (!event)
         return 2;
     BOOL set = SetEvent(event);

@@ -5,6 +5,7 @@
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 
@@ -43,10 +44,7 @@ protected:
         log_ = TempPath("sti");
         SetEnvironmentVariableA("KVB_STI_LOG", log_.c_str());
         WriteDb(InitialDb());
-        if (HANDLE launched = OpenEventA(EVENT_MODIFY_STATE, FALSE, "kvbwatchAppLaunched")) {
-            ResetEvent(launched);   // no launch pending: every "ScannerButton" is the service path's
-            CloseHandle(launched);
-        }
+        ResetLaunchEvent();   // no launch pending: every "ScannerButton" is the service path's
     }
     void TearDown() override
     {

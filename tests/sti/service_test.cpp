@@ -1,10 +1,11 @@
 // Entering applications into the platform's still-image launch list, and removing them,
 // through the registration calls.
 #include "kvbreg32.h"
-#include "sti/era_by_name.h"
-#include "sti/launch_list.h"
+#include "support/era.h"
+#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/shared_objects.h"
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -19,10 +20,7 @@ protected:
         WriteDb(InitialDb());
         ClearLaunchList();
         // No launch is pending: the only "ScannerButton" a registration can cause is the service's.
-        if (HANDLE launched = OpenEventA(EVENT_MODIFY_STATE, FALSE, "kvbwatchAppLaunched")) {
-            ResetEvent(launched);
-            CloseHandle(launched);
-        }
+        ResetLaunchEvent();
     }
     void TearDown() override { ClearLaunchList(); }
 

@@ -2,9 +2,10 @@
 #include "kvbreg32.h"
 #include "support/dbimage.h"
 #include "support/files.h"
+#include "support/shared_objects.h"
 #include <climits>
 
-namespace stress {
+namespace kt {
 namespace {
 
 struct Arg {
@@ -92,11 +93,6 @@ std::string Expect(DWORD got, DWORD wanted)
     if (got == wanted)
         return "";
     return "returned " + std::to_string(got) + ", expected " + std::to_string(wanted);
-}
-
-UINT ScannerButton()
-{
-    return RegisterWindowMessageA("ScannerButton");
 }
 
 // A registration returns the message number, or 0 when it cannot store a new record.
@@ -265,4 +261,4 @@ std::vector<Call> EveryCall(int kind, CallContext& c)
     return calls;
 }
 
-} // namespace stress
+} // namespace kt

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace kt {
 
 constexpr int kCallKinds = 9;
 
@@ -33,4 +33,4 @@ Call RandomCall(int kind, std::mt19937& rng, CallContext& context);
 // Call kind `kind` with every argument, or pair of arguments, it can be given.
 std::vector<Call> EveryCall(int kind, CallContext& context);
 
-} // namespace stress
+} // namespace kt

@@ -1,7 +1,7 @@
 #include "stress/bad_file.h"
 #include <random>
 
-namespace stress {
+namespace kt {
 namespace {
 
 constexpr char kNowhere[] = "C:\\nowhere\\";
@@ -131,4 +131,4 @@ BadFile MakeBadFile(uint32_t seed, int index)
     }
 }
 
-} // namespace stress
+} // namespace kt

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace kt {
 
 struct BadFile {
     kt::Bytes bytes;
@@ -19,4 +19,4 @@ struct BadFile {
 
 BadFile MakeBadFile(uint32_t seed, int index);
 
-} // namespace stress
+} // namespace kt

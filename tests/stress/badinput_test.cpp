@@ -9,16 +9,16 @@
 #include "stress/bad_file.h"
 #include "stress/children.h"
 #include "stress/seed.h"
-#include "stress/still_image_list.h"
+#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/test_main.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace kt;
-using namespace stress;
 
 namespace {
 
@@ -51,17 +51,9 @@ private:
 // A window of this process, and one that is gone.
 CallContext Windows()
 {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KvbStressBadInput";
-    RegisterClassA(&wc);
     CallContext context;
-    context.window = CreateWindowA(wc.lpszClassName, "bad input", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                   nullptr, wc.hInstance, nullptr);
-    context.deadWindow = CreateWindowA(wc.lpszClassName, "gone", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                       nullptr, wc.hInstance, nullptr);
-    DestroyWindow(context.deadWindow);
+    context.window = OwnWindow("bad input");
+    context.deadWindow = DestroyedWindow();
     return context;
 }
 
@@ -83,7 +75,7 @@ int RunCalls(std::vector<Call>& calls, Log& log)
 
 int Exit(int wrong, CallContext& context)
 {
-    ForgetStillImageApps(context.touched);
+    ForgetLaunchEntries(context.touched);
     std::fflush(stdout);
     return wrong > 100 ? 100 : wrong;
 }

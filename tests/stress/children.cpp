@@ -1,7 +1,7 @@
 #include "stress/children.h"
 #include <cstdio>
 
-namespace stress {
+namespace kt {
 
 std::vector<DWORD> WaitAll(std::vector<kt::Process>& children, DWORD timeoutMs)
 {
@@ -32,4 +32,4 @@ std::string DescribeExit(DWORD code)
     return text;
 }
 
-} // namespace stress
+} // namespace kt

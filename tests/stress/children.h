@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace kt {
 
 // Waits for every child within one shared time-out; those still running then are
 // killed and reported as kt::kExitTimedOut.
@@ -17,4 +17,4 @@ bool IsExceptionExit(DWORD code);
 // "0", "timed out", "exception 0xC0000005" ...
 std::string DescribeExit(DWORD code);
 
-} // namespace stress
+} // namespace kt

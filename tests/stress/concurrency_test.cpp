@@ -1,14 +1,15 @@
 // Several processes using the database at the same moment: no record and no setting
 // is lost, and every record nobody touched stays as it was, byte for byte.
-#include "api/era.h"
+#include "support/era.h"
 #include "kvbreg32.h"
-#include "regdb/dblock.h"
 #include "stress/children.h"
 #include "stress/db_images.h"
 #include "stress/seed.h"
-#include "stress/still_image_list.h"
+#include "support/still_image_list.h"
 #include "stress/sync.h"
 #include "support/files.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -19,13 +20,13 @@
 #include <set>
 
 using namespace kt;
-using namespace stress;
 
 namespace {
 
 constexpr DWORD kStartMs = 60000;   // for a group of children to be ready
 constexpr DWORD kWorkMs = 120000;   // for a group of children to do their work
 constexpr DWORD kStopMs = 20000;    // for a child to notice it is to stop
+constexpr DWORD kLockWaitMs = 5000; // for the lock, as long as the library waits for it
 constexpr char kPendingName[] = "Pending Launch";
 constexpr char kPendingPath[] = "C:\\Nowhere\\Pending.exe";   // never starts: the dispatch drops it
 
@@ -43,11 +44,6 @@ std::string InstalledPath(int process, int i)
 bool Kept(int i, int dropEvery)
 {
     return dropEvery == 0 || i % dropEvery != 0;
-}
-
-UINT ScannerButton()
-{
-    return RegisterWindowMessageA("ScannerButton");
 }
 
 int Capped(int failures)
@@ -113,7 +109,7 @@ void ExpectAllExitedWith(const std::vector<DWORD>& codes, DWORD wanted, const ch
 std::string Broken(const Bytes& file, const Bytes& expected, size_t keepers)
 {
     if (!LengthMatchesCount(file))
-        return "the length and the count disagree: " + Difference(file, expected);
+        return "the length and the count disagree: " + DbDifference(file, expected);
     if (!std::equal(expected.begin() + 2, expected.begin() + kHeader, file.begin() + 2))
         return "the Preferences changed";
     std::vector<Bytes> records = RecordsOf(file), original = RecordsOf(expected);
@@ -175,11 +171,11 @@ KT_CHILD(observe)
     NamedEvent stop(argv[1]);
     const Bytes expected = ReadFileBytes(argv[2]);
     const size_t keepers = std::strtoul(argv[3], nullptr, 10);
-    HANDLE lock = CreateMutexA(nullptr, FALSE, kvb::kRegDbLockName);
+    HANDLE lock = CreateMutexA(nullptr, FALSE, kDbLockName);
     int observed = 0, failures = 0;
     DWORD start = GetTickCount();
     while (!stop.IsSet() && GetTickCount() - start < kWorkMs) {
-        DWORD wait = WaitForSingleObject(lock, kvb::kRegDbLockWaitMs);
+        DWORD wait = WaitForSingleObject(lock, kLockWaitMs);
         if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
             return 102;
         Bytes file = ReadDb();
@@ -281,7 +277,7 @@ TEST_F(Concurrency, EightProcessesInstallFiftyNamesEach)
         DbView db = Parse(file);
         EXPECT_EQ(db.prefs.defaultApp, 0);
         EXPECT_EQ(db.prefs.firstTimeFlag, 1);
-        ForgetStillImageApps(AllInstalledNames(kInstallers, kNames));
+        ForgetLaunchEntries(AllInstalledNames(kInstallers, kNames));
     }
 }
 
@@ -321,9 +317,9 @@ TEST_F(Concurrency, ChurnLeavesTheKeepersByteForByte)
     ASSERT_EQ(records.size(), keepers.size());
     for (size_t i = 0; i < keepers.size(); ++i)
         EXPECT_EQ(records[i], keepers[i]) << "keeper " << i << " changed";
-    EXPECT_EQ(file, original) << Difference(file, original);
+    EXPECT_TRUE(SameDb(file, original));
     DeleteIfPresent(expectedFile);
-    ForgetStillImageApps(AllInstalledNames(kChurners, kRounds));
+    ForgetLaunchEntries(AllInstalledNames(kChurners, kRounds));
 }
 
 TEST_F(Concurrency, SettingsSurviveRacingWrites)
@@ -363,5 +359,5 @@ TEST_F(Concurrency, SettingsSurviveRacingWrites)
     EXPECT_EQ(db.prefs.launchPending, 0);
     EXPECT_EQ(db.prefs.launchAppPath, "C:\\NOWHERE\\PENDING.EXE") << "stored back upper-cased by the last taker";
     ExpectInstalled(file, keepers, kInstallers, kNames, kDropEvery);
-    ForgetStillImageApps(AllInstalledNames(kInstallers, kNames));
+    ForgetLaunchEntries(AllInstalledNames(kInstallers, kNames));
 }

@@ -1,6 +1,7 @@
 // A process killed at any moment of a call that rewrites the database, on a database of
-// thousands of records: the file it leaves is always one the call could have left whole,
-// and the next call finishes the work.
+// thousands of records: the file it leaves is always one the call could have left whole
+// (for a removal moved over the file: exactly the old file or exactly the new one), and
+// the next call finishes the work.
 #include "kvbreg32.h"
 #include "stress/children.h"
 #include "stress/db_images.h"
@@ -8,6 +9,8 @@
 #include "stress/seed.h"
 #include "stress/sync.h"
 #include "support/files.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -16,17 +19,14 @@
 #include <map>
 
 using namespace kt;
-using namespace stress;
 
 namespace {
 
 constexpr int kRecords = 3000;
-constexpr int kTrials = 30;
 constexpr int kTimingRuns = 3;
 constexpr int16_t kDefaultApp = 5;   // never the record a call removes
 constexpr char kNewName[] = "Crash Newcomer";
 constexpr char kNewPath[] = "C:\\Apps\\newcomer.exe";
-constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
 
 std::string AppName(int i)
 {
@@ -66,11 +66,6 @@ std::vector<Bytes> StartingRecords(uint32_t seed)
     return records;
 }
 
-std::string AsidePath()
-{
-    return WindowsDir() + "\\AUTOLNCH.NEW";
-}
-
 // The file once the killed process has really gone. Under Wine the process counts as
 // ended as soon as it is told to stop, while a write it had begun still runs to its
 // end; a file read at that moment is half old, half new.
@@ -86,14 +81,6 @@ Bytes SettledDb()
     }
     ADD_FAILURE() << "the file never stopped changing after the kill";
     return last;
-}
-
-void ResetLaunchEvent()
-{
-    if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, kLaunchEvent)) {
-        ResetEvent(event);
-        CloseHandle(event);
-    }
 }
 
 // Every other kill falls anywhere in the call; the others fall in its last milliseconds,
@@ -115,6 +102,10 @@ struct CrashCase {
     // so that a removal cannot move a new file over it and rewrites it in place.
     bool fileHeldOpen;
     KilledCall (*expect)(const std::vector<Bytes>& records, int target);
+    int trials;   // kills, each at a moment of its own
+    // What the kill may leave is exactly the old file or exactly the new one: the new
+    // contents are built beside the file and moved over it in one step.
+    bool oldOrNew;
 };
 
 Bytes Done(const KilledCall& call)
@@ -150,11 +141,13 @@ KilledCall FailedLaunch(const std::vector<Bytes>& records, int target)
     return {records, target, {}, PrefsBytes(MakeDb(StartingPrefs(), {})), PrefsBytes(MakeDb(launched, {}))};
 }
 
+// The file held open, a removal rewrites it in place and a kill may leave it part-way
+// (still a database: see Damage); an installation appends, a launch writes in place.
 const CrashCase kCases[] = {
-    {"unregister", "unregister", false, Removal},
-    {"unregister_file_held_open", "unregister", true, Removal},
-    {"install", "install", false, Addition},
-    {"launch", "launch", false, FailedLaunch},
+    {"unregister", "unregister", false, Removal, 40, true},
+    {"unregister_file_held_open", "unregister", true, Removal, 30, false},
+    {"install", "install", false, Addition, 30, false},
+    {"launch", "launch", false, FailedLaunch, 30, false},
 };
 
 } // namespace
@@ -270,7 +263,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
         int target = targetFor();
         Run run = RunChild(&starting, nameFor(target), -1);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(ReadDb(), Done(c.expect(records, target))) << "a call left to run does the whole work";
+        EXPECT_TRUE(SameDb(ReadDb(), Done(c.expect(records, target)))) << "a call left to run does the whole work";
         durations.push_back(run.callUs);
     }
     std::sort(durations.begin(), durations.end());
@@ -280,7 +273,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
 
     std::map<std::string, std::pair<int, int>> states;   // killed during the call, after it
     int target = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    for (int trial = 0; trial < c.trials; ++trial) {
         target = targetFor();
         double killAfterUs = KillDelayUs(rng, callUs, trial);
         SCOPED_TRACE("trial " + std::to_string(trial) + ", record " + std::to_string(target) + ", killed after " +
@@ -294,8 +287,10 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
             continue;
         }
         if (run.finished) {
-            EXPECT_EQ(left, Done(expected)) << "the call returned, so its work is all in the file";
+            EXPECT_TRUE(SameDb(left, Done(expected))) << "the call returned, so its work is all in the file";
         }
+        if (c.oldOrNew && left != starting && left != Done(expected))
+            ADD_FAILURE() << "neither the old file nor the new one: " << DbDifference(left, Done(expected));
         auto& tally = states[StateName(left, expected)];
         ++(run.finished ? tally.second : tally.first);
     }
@@ -312,7 +307,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     EXPECT_TRUE(run.finished);
     EXPECT_LT(run.callUs, kNoHangMs * 1e3) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
-    EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
+    EXPECT_TRUE(SameDb(after, Done(last)));
     EXPECT_FALSE(FileExists(AsidePath())) << "the finished call leaves nothing beside the file";
 }
 
@@ -378,7 +373,7 @@ TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
             continue;
         }
         ASSERT_GE(left.size(), kHeader) << "a file shorter than its header";
-        EXPECT_TRUE(LengthMatchesCount(left)) << Difference(left, initial);
+        EXPECT_TRUE(LengthMatchesCount(left)) << DbDifference(left, initial);
         EXPECT_TRUE(std::equal(initial.begin() + kOffPolling, initial.begin() + kOffDefault, left.begin() + kOffPolling))
             << "PollingState of a new file";
         EXPECT_TRUE(std::equal(initial.begin() + 10, initial.begin() + 16, left.begin() + 10))

@@ -1,7 +1,7 @@
 #include "stress/db_images.h"
 #include <cstring>
 
-namespace stress {
+namespace kt {
 
 kt::Bytes DbOf(const kt::PrefsImage& prefs, const std::vector<kt::Bytes>& records, int count)
 {
@@ -35,22 +35,4 @@ bool LengthMatchesCount(const kt::Bytes& file)
     return file.size() >= kt::kHeader && file.size() == kt::kHeader + kt::kRecord * kt::Word(file, kt::kOffCount);
 }
 
-std::string Difference(const kt::Bytes& actual, const kt::Bytes& expected)
-{
-    auto count = [](const kt::Bytes& b) { return b.size() >= 2 ? std::to_string(kt::Word(b, 0)) : "-"; };
-    std::string text = "length " + std::to_string(actual.size()) + " (expected " + std::to_string(expected.size()) +
-                       "), count " + count(actual) + " (expected " + count(expected) + ")";
-    size_t n = actual.size() < expected.size() ? actual.size() : expected.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (actual[i] != expected[i]) {
-            text += ", first difference at offset " + std::to_string(i);
-            if (i >= kt::kHeader)
-                text += " (record " + std::to_string((i - kt::kHeader) / kt::kRecord) + ", byte " +
-                        std::to_string((i - kt::kHeader) % kt::kRecord) + ")";
-            break;
-        }
-    }
-    return text;
-}
-
-} // namespace stress
+} // namespace kt

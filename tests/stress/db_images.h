@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace kt {
 
 // The 280-byte header of `prefs` followed by `records`; the count says how many
 // records there are unless `count` is given.
@@ -22,7 +22,4 @@ kt::Bytes WornRecord(std::mt19937& rng, const std::string& name, const std::stri
 // The length the header's count calls for: 280 + 400 x count.
 bool LengthMatchesCount(const kt::Bytes& file);
 
-// Where two images part: lengths, counts and the first differing byte.
-std::string Difference(const kt::Bytes& actual, const kt::Bytes& expected);
-
-} // namespace stress
+} // namespace kt

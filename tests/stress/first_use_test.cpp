@@ -8,6 +8,8 @@
 #include "stress/seed.h"
 #include "stress/sync.h"
 #include "support/files.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -15,7 +17,6 @@
 #include <random>
 
 using namespace kt;
-using namespace stress;
 
 namespace {
 
@@ -76,7 +77,7 @@ KT_CHILD(firstuse)
             return 121;
         SpinUs(spread(rng));
         if (role == kInstaller)
-            wrong += InstallLaunchApp(kName, kPath) != RegisterWindowMessageA("ScannerButton");
+            wrong += InstallLaunchApp(kName, kPath) != ScannerButton();
         else if (role == kPollReader)
             wrong += CheckPollingState() != 1;   // a new file, or one with the record: polling is on
         else
@@ -112,7 +113,7 @@ TEST(FirstUse, ReadersRacingAnInstallerFromAMissingFile)
         }
         Bytes file = ReadDb();
         if (file != installed && lost++ < 5)
-            ADD_FAILURE() << "round " << r << ": " << Difference(file, installed);
+            ADD_FAILURE() << "round " << r << ": " << DbDifference(file, installed);
     }
     double seconds = (NowUs() - start) / 1e6;
     std::printf("[ rounds   ] %d rounds in %.1f s, %d lost the record or the initial Preferences\n", kRounds,

@@ -1,7 +1,7 @@
 #include "stress/killed_file.h"
 #include <map>
 
-namespace stress {
+namespace kt {
 namespace {
 
 struct Reading {
@@ -104,4 +104,4 @@ std::string StateName(const kt::Bytes& file, const KilledCall& call)
     return name;
 }
 
-} // namespace stress
+} // namespace kt

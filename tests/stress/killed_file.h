@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace kt {
 
 struct KilledCall {
     std::vector<kt::Bytes> originals;   // the records before the call, in file order
@@ -27,4 +27,4 @@ std::string Damage(const kt::Bytes& file, const KilledCall& call);
 // "appended", "removed", with ", a record past the count" when one was left there.
 std::string StateName(const kt::Bytes& file, const KilledCall& call);
 
-} // namespace stress
+} // namespace kt

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace stress {
+namespace kt {
 
 uint32_t TestSeed(uint32_t fixed)
 {
@@ -22,4 +22,4 @@ uint32_t TestSeed(uint32_t fixed)
     return seed;
 }
 
-} // namespace stress
+} // namespace kt

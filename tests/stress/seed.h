@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-namespace stress {
+namespace kt {
 
 uint32_t TestSeed(uint32_t fixed);
 
-} // namespace stress
+} // namespace kt

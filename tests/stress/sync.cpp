@@ -1,6 +1,6 @@
 #include "stress/sync.h"
 
-namespace stress {
+namespace kt {
 namespace {
 
 constexpr LONG kMostChildren = 64;
@@ -79,4 +79,4 @@ void SpinUs(double us)
     }
 }
 
-} // namespace stress
+} // namespace kt

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <string>
 
-namespace stress {
+namespace kt {
 
 // A name for a named object that is unique to one run of the test program: the
 // parent's process id goes into it, and children are handed the whole name.
@@ -45,8 +45,7 @@ private:
     HANDLE go_;
 };
 
-// Microseconds from a fixed point, for spacing kills finer than Sleep can.
-using kt::NowUs;
+// Busy-waits `us` microseconds (by NowUs), for spacing kills finer than Sleep can.
 void SpinUs(double us);
 
-} // namespace stress
+} // namespace kt

@@ -10,15 +10,7 @@ program=$2
 windir=$KVB_WINEPREFIX/drive_c/windows
 db=$windir/AUTOLNCH.REG
 
-locked=
-unlock() {
-  if [ -n "$locked" ]; then
-    chattr -i "$locked"
-    locked=
-  fi
-}
-trap unlock EXIT
-trap 'unlock; exit 1' INT TERM HUP
+. "$(dirname "$0")/../support/immutable_flag.sh"
 # A run stopped before its clean-up may have left a flag behind.
 chattr -i "$windir" 2>/dev/null
 [ -e "$db" ] && chattr -i "$db" 2>/dev/null

@@ -8,7 +8,10 @@
 #include "stress/sync.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/test_main.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +20,6 @@
 #include <set>
 
 using namespace kt;
-using namespace stress;
 
 namespace {
 
@@ -49,27 +51,6 @@ struct Checks {
     }
 };
 
-std::string AsidePath()
-{
-    return WindowsDir() + "\\AUTOLNCH.NEW";
-}
-
-UINT ScannerButton()
-{
-    return RegisterWindowMessageA("ScannerButton");
-}
-
-HWND OwnWindow()
-{
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KvbStressUnwritable";
-    RegisterClassA(&wc);
-    return CreateWindowA(wc.lpszClassName, "unwritable", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                         wc.hInstance, nullptr);
-}
-
 // One application, a pending launch of it, and a default the next registration would
 // correct.
 PrefsImage KnownPrefs()
@@ -90,7 +71,7 @@ Bytes KnownDb()
 // would have stored something says that it did not.
 void ExpectNoFileResults(Checks& c)
 {
-    HWND window = OwnWindow();
+    HWND window = OwnWindow("unwritable");
     c.Equal(CheckPollingState(), 0, "CheckPollingState");
     c.Equal(PushLaunchPending(""), 0, "PushLaunchPending of an empty command line");
     c.Equal(PushLaunchPending(kScanPath), 0, "PushLaunchPending");
@@ -111,7 +92,7 @@ void ExpectNoFileResults(Checks& c)
 // call whose write was not made says so.
 void ExpectReadOnlyResults(Checks& c)
 {
-    HWND window = OwnWindow();
+    HWND window = OwnWindow("unwritable");
     c.Equal(CheckPollingState(), 1, "CheckPollingState");
     c.Equal(IsAppAlone(kScanPath), TRUE, "IsAppAlone");
     c.Equal(PushLaunchPending(kScanPathOtherCase), 0, "PushLaunchPending: the launch cannot be taken");
@@ -125,7 +106,7 @@ void ExpectReadOnlyResults(Checks& c)
     c.Equal(UnregisterLaunchApp(kScanName), FALSE, "UnregisterLaunchApp: the record is still there");
     c.Equal(UnregisterLaunchApp(kPhotoName), TRUE, "UnregisterLaunchApp of a name not there");
     Bytes now = ReadDb();
-    c.True(now == KnownDb(), "the file changed: " + Difference(now, KnownDb()));
+    c.True(now == KnownDb(), "the file changed: " + DbDifference(now, KnownDb()));
     c.True(!FileExists(AsidePath()), "something was left beside the file");
     DestroyWindow(window);
 }
@@ -152,7 +133,7 @@ void ExpectWritesInPlace(Checks& c)
     prefs.firstTimeFlag = 1;
     Bytes expected = MakeDb(prefs, {{kScanName, kScanPath, 0, 0, 1}});
     Bytes now = ReadDb();
-    c.True(now == expected, "the file: " + Difference(now, expected));
+    c.True(now == expected, "the file: " + DbDifference(now, expected));
     c.True(!FileExists(AsidePath()), "something was left beside the file");
 }
 
@@ -278,7 +259,7 @@ Process HoldAlone(DWORD ms)
 // says that it stored nothing; the file is as it was.
 TEST_F(Unwritable, AFileHeldWithoutSharing)
 {
-    HWND window = OwnWindow();
+    HWND window = OwnWindow("unwritable");
     const Bytes start = KnownDb();
     struct Case { const char* name; DWORD holdMs; bool stored; } cases[] = {
         {"held for a moment", 600, true},
@@ -313,7 +294,7 @@ TEST_F(Unwritable, AFileHeldWithoutSharing)
                 names.insert(r.name);
             EXPECT_EQ(names, (std::set<std::string>{kPhotoName, "Held Window"}));
         } else {
-            EXPECT_EQ(ReadDb(), start) << Difference(ReadDb(), start);
+            EXPECT_TRUE(SameDb(ReadDb(), start));
         }
         EXPECT_FALSE(FileExists(AsidePath())) << "something was left beside the file";
     }

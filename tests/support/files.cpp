@@ -60,6 +60,7 @@ void DeleteIfPresent(const std::string& path)
 Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
 void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
 void RemoveDb() { DeleteIfPresent(RegDbPath()); }
+std::string AsidePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
 
 std::string ExePath()
 {

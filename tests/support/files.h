@@ -16,6 +16,8 @@ void DeleteIfPresent(const std::string& path);
 Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
 void RemoveDb();
+// Where a removal builds the new file before it moves it over the database.
+std::string AsidePath();
 
 std::string ExePath();
 std::string ExeDir();

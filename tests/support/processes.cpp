@@ -77,6 +77,14 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
     }
 }
 
+bool WaitForHelperExit(const std::string& log, DWORD timeoutMs)
+{
+    return WaitUntil([&] {
+        auto lines = ReadLines(log);
+        return !lines.empty() && lines.back() == "exit";
+    }, timeoutMs);
+}
+
 Listener::Listener(const std::vector<std::string>& messages, const std::string& helper)
     : log_(TempPath("listener"))
 {

@@ -37,6 +37,8 @@ DWORD RunSelf(const std::string& role, const std::string& args = "", DWORD timeo
 
 // Polls `done` every 10 ms for at most timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Waits until a helper program's log ends with its "exit" line; false past the bound.
+bool WaitForHelperExit(const std::string& log, DWORD timeoutMs = 20000);
 
 // A top-level window in another process that records, one line each, the registered
 // messages it receives (by name) with their wParam.

@@ -2,9 +2,10 @@
 // registered for an application, run the way the service runs it, reaches that
 // application through the hand-over program in the application's own folder.
 #include "kvbreg32.h"
-#include "sti/launch_list.h"
+#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -17,9 +18,7 @@ constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
 
 std::string RegisteredCommand(const std::string& name)
 {
-    LaunchList list = ReadLaunchList();
-    auto entry = list.find(name);
-    return entry == list.end() ? "" : entry->second;
+    return LaunchListEntry(name).value_or("");
 }
 
 // What the service does with a registered command line on a button event.
@@ -106,10 +105,7 @@ TEST_F(EnrolProgram, APressStartsTheInstalledApplication)
     Process enrol = Start(Filled(registered));
     ASSERT_TRUE(enrol.started());
     EXPECT_EQ(enrol.Wait(20000), 0u);
-    ASSERT_TRUE(WaitUntil([&] {
-        auto lines = ReadLines(log);
-        return !lines.empty() && lines.back() == "exit";
-    }, 20000));
+    ASSERT_TRUE(WaitForHelperExit(log));
     auto lines = ReadLines(log);
     EXPECT_EQ(lines.front(), "ran");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "register 1"), lines.end());
@@ -132,10 +128,7 @@ TEST_F(EnrolProgram, APressReachesAnApplicationWithALongName)
     Process enrol = Start(Filled(registered));
     ASSERT_TRUE(enrol.started());
     EXPECT_EQ(enrol.Wait(20000), 0u);
-    ASSERT_TRUE(WaitUntil([&] {
-        auto lines = ReadLines(log);
-        return !lines.empty() && lines.back() == "exit";
-    }, 20000)) << "the application was never started";
+    ASSERT_TRUE(WaitForHelperExit(log)) << "the application was never started";
     auto lines = ReadLines(log);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "ScannerButton"), lines.end());
     EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command) << "started by the press";
@@ -151,7 +144,7 @@ TEST_F(EnrolProgram, WithoutANameNothingIsPressed)
         Process enrol = Start("\"" + appDir_ + "\\kvbenrol.exe\"" + args);
         ASSERT_TRUE(enrol.started());
         EXPECT_EQ(enrol.Wait(20000), 2u);
-        EXPECT_EQ(ReadDb(), before);
+        EXPECT_TRUE(SameDb(ReadDb(), before));
     }
 }
 

@@ -4,28 +4,15 @@
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
-#include "tool_run.h"
+#include "support/same_db.h"
+#include "support/tool_run.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
 using namespace kt;
 
 namespace {
-
-ToolResult RunKvbreg(const std::string& args)
-{
-    return RunTool(HelperPath("kvbreg"), args);
-}
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-uint32_t WindowValue(HWND window)
-{
-    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
-}
 
 // Where Windows' file virtualization keeps this user's copy of the database.
 std::string VirtualStoreCopyPath()
@@ -101,7 +88,7 @@ TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
             EXPECT_TRUE(Has(r.err, c.says)) << r.err;
             EXPECT_EQ(r.err.rfind("kvbreg", 0), 0u);
             if (withDb)
-                EXPECT_EQ(ReadDb(), db);
+                EXPECT_TRUE(SameDb(ReadDb(), db));
             else
                 EXPECT_FALSE(FileExists(RegDbPath()));
         }
@@ -184,7 +171,7 @@ TEST_F(Kvbreg, WhatIsNotStoredIsReported)
     CloseHandle(holder);
     EXPECT_EQ(r.code, 1u);
     EXPECT_TRUE(Has(r.err, "cannot be written")) << r.err;
-    EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
 TEST_F(Kvbreg, APressIsDispatched)
@@ -275,7 +262,7 @@ TEST_F(Kvbreg, UpdateRemovesTheLegacyManagersRunEntry)
     EXPECT_EQ(r.code, 0u) << r.err;
     EXPECT_NE(RegQueryValueExA(run, "kvbwatch", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     RegCloseKey(run);
-    EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
 // A database copy as a user might send it in, and what the checker must say about it.
@@ -326,7 +313,7 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
         }
         for (const auto& part : c.says)
             EXPECT_TRUE(Has(r.out, part)) << r.out;
-        EXPECT_EQ(ReadFileBytes(copy), c.file) << "the copy is only read";
+        EXPECT_TRUE(SameDb(ReadFileBytes(copy), c.file)) << "the copy is only read";
         EXPECT_FALSE(FileExists(RegDbPath())) << "the live database is not touched";
     }
     DeleteIfPresent(copy);
@@ -346,16 +333,16 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     EXPECT_EQ(made.code, 0u) << made.err;
     EXPECT_TRUE(Has(made.out, "created " + RegDbPath())) << made.out;
     EXPECT_TRUE(Has(made.out, "gave the built-in Users group read and write access")) << made.out;
-    EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
     // Again, and on a database with records: the bytes stay as they are.
     ToolResult again = RunKvbreg("share");
     EXPECT_EQ(again.code, 0u) << again.err;
     EXPECT_TRUE(Has(again.out, RegDbPath() + " is there")) << again.out;
-    EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
     Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
     WriteDb(db);
     EXPECT_EQ(RunKvbreg("share").code, 0u);
-    EXPECT_EQ(ReadDb(), db);
+    EXPECT_TRUE(SameDb(ReadDb(), db));
     // The access rights themselves are checked where they are built (sharing_test): Wine
     // keeps no entry for Users; check says so rather than claim it.
     ToolResult check = RunKvbreg("check");
@@ -395,7 +382,7 @@ TEST_F(Kvbreg, CheckAndListReportACopyInTheVirtualStore)
     EXPECT_EQ(check.code, 1u) << check.out;
     EXPECT_TRUE(Has(check.out, "(the database is missing)")) << check.out;
     EXPECT_FALSE(FileExists(RegDbPath()));
-    EXPECT_EQ(ReadFileBytes(copy), shadow) << "the copy is only read";
+    EXPECT_TRUE(SameDb(ReadFileBytes(copy), shadow)) << "the copy is only read";
     DeleteIfPresent(copy);
     EXPECT_EQ(RunKvbreg("check").code, 0u);
 }

@@ -1,13 +1,13 @@
 // Shortcut paths in a multibyte ANSI code page, where a path short in characters is long
 // in bytes. This program runs with a Japanese locale, so its ANSI code page is 932.
-#include "update/setup.h"
-#include "update/shortcuts.h"
-#include "update/update_run.h"
+#include "setup.h"
+#include "shortcuts.h"
+#include "update_run.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-using namespace upd;
+using namespace kt;
 
 namespace {
 

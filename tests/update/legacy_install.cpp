@@ -1,9 +1,9 @@
-#include "update/legacy_install.h"
-#include "update/shortcuts.h"
+#include "legacy_install.h"
+#include "shortcuts.h"
 #include "support/files.h"
 #include <shlobj.h>
 
-namespace upd {
+namespace kt {
 namespace {
 
 struct Link {
@@ -83,4 +83,4 @@ std::vector<RunValue> OtherRunValues()
     };
 }
 
-} // namespace upd
+} // namespace kt

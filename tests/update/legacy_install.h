@@ -1,11 +1,11 @@
 // The legacy button manager as its installer left it: the program, its machine-wide Run
 // entry and its Start menu shortcuts, among things that only look like them.
 #pragma once
-#include "update/setup.h"
+#include "setup.h"
 #include <string>
 #include <vector>
 
-namespace upd {
+namespace kt {
 
 struct LegacyInstall {
     std::vector<std::string> removed;   // files the update must delete
@@ -23,4 +23,4 @@ struct RunValue {
 };
 std::vector<RunValue> OtherRunValues();
 
-} // namespace upd
+} // namespace kt

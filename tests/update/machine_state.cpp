@@ -1,10 +1,8 @@
-#include "update/machine_state.h"
+#include "machine_state.h"
 #include <vector>
 
-namespace upd {
+namespace kt {
 namespace {
-
-constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
 
 bool KeyExists(HKEY root, const std::string& key)
 {
@@ -90,17 +88,4 @@ void SavedValue::Remove()
     DeleteValue(root_, key_, name_);
 }
 
-std::optional<std::string> StillImageCommand(const std::string& appName)
-{
-    auto value = ReadValue(HKEY_LOCAL_MACHINE, kStillImageApps, appName);
-    if (!value)
-        return std::nullopt;
-    return value->data;
-}
-
-void ForgetStillImage(const std::string& appName)
-{
-    DeleteValue(HKEY_LOCAL_MACHINE, kStillImageApps, appName);
-}
-
-} // namespace upd
+} // namespace kt

@@ -1,10 +1,10 @@
-// Registry state the update reads or changes, and the still-image service's list.
+// Registry state the update reads or changes.
 #pragma once
 #include <windows.h>
 #include <optional>
 #include <string>
 
-namespace upd {
+namespace kt {
 
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -36,8 +36,4 @@ private:
     std::optional<RegValue> before_;
 };
 
-// The command line the still-image service keeps for an application, if it keeps one.
-std::optional<std::string> StillImageCommand(const std::string& appName);
-void ForgetStillImage(const std::string& appName);
-
-} // namespace upd
+} // namespace kt

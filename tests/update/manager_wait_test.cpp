@@ -3,16 +3,16 @@
 // The wait is timed from the manager's side to the step that follows it, the Run entry
 // going: the rest of the update (the still-image service, the Start menu sweep) takes
 // seconds of its own on a busy machine, so the length of the whole call says little.
-#include "update/setup.h"
-#include "update/stand_in_manager.h"
-#include "update/update_run.h"
+#include "setup.h"
+#include "stand_in_manager.h"
+#include "update_run.h"
 #include "support/files.h"
 #include "support/stopwatch.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <algorithm>
 
-using namespace upd;
+using namespace kt;
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "update/setup.h"
-#include "update/shortcuts.h"
+#include "setup.h"
+#include "shortcuts.h"
 #include "support/files.h"
+#include "support/still_image_list.h"
 
-namespace upd {
+namespace kt {
 
 CaseSetup::CaseSetup() : root_(kt::TempPath("update"))
 {
@@ -22,8 +23,7 @@ CaseSetup::~CaseSetup()
         SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
         RemoveDirectoryA(it->c_str());
     }
-    for (const auto& name : appNames_)
-        ForgetStillImage(name);
+    ForgetLaunchEntries(appNames_);
     if (database_)
         kt::WriteDb(*database_);
     else
@@ -82,10 +82,10 @@ void CaseSetup::Database(const std::vector<kt::RecordImage>& records)
 {
     for (const auto& r : records) {
         std::string name = kt::Text(kt::RecordBytes(r), kt::kRecName, 128);
-        ForgetStillImage(name);
+        ForgetLaunchEntries({name});
         appNames_.push_back(name);
     }
     kt::WriteDb(kt::MakeDb(kt::PrefsImage{}, records));
 }
 
-} // namespace upd
+} // namespace kt

@@ -3,14 +3,14 @@
 // file is left as it was found.
 #pragma once
 #include "support/dbimage.h"
-#include "update/machine_state.h"
+#include "machine_state.h"
 #include <windows.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace upd {
+namespace kt {
 
 class CaseSetup {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<std::unique_ptr<SavedValue>> values_;
 };
 
-} // namespace upd
+} // namespace kt

@@ -1,9 +1,9 @@
-#include "update/shortcuts.h"
+#include "shortcuts.h"
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
-namespace upd {
+namespace kt {
 namespace {
 
 // COM on this thread for the length of one shortcut operation.
@@ -75,4 +75,4 @@ std::string ShortcutTarget(const std::string& linkPath)
     return target;
 }
 
-} // namespace upd
+} // namespace kt

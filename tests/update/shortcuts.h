@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace upd {
+namespace kt {
 
 // The folder of a CSIDL_ value as the shell reports it now, or "" when it has none.
 std::string ShellFolder(int csidl);
@@ -11,4 +11,4 @@ bool MakeShortcut(const std::string& linkPath, const std::string& target);
 // The target path a shortcut file holds, or "" when it does not load as one.
 std::string ShortcutTarget(const std::string& linkPath);
 
-} // namespace upd
+} // namespace kt

@@ -1,9 +1,9 @@
-#include "update/stand_in_manager.h"
+#include "stand_in_manager.h"
 #include "support/files.h"
 #include <algorithm>
 #include <cstdlib>
 
-namespace upd {
+namespace kt {
 
 StandInManager::StandInManager(int closeDelayMs, const std::string& className) : log_(kt::TempPath("manager"))
 {
@@ -36,4 +36,4 @@ double StandInManager::Moment(const std::string& what) const
     return 0;
 }
 
-} // namespace upd
+} // namespace kt

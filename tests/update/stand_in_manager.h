@@ -3,7 +3,7 @@
 #include "support/processes.h"
 #include <string>
 
-namespace upd {
+namespace kt {
 
 class StandInManager {
 public:
@@ -30,4 +30,4 @@ private:
     bool ready_ = false;
 };
 
-} // namespace upd
+} // namespace kt

@@ -1,12 +1,12 @@
 // The Start menu sweep where something stands in its way.
-#include "update/setup.h"
-#include "update/shortcuts.h"
-#include "update/update_run.h"
+#include "setup.h"
+#include "shortcuts.h"
+#include "update_run.h"
 #include "support/files.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-using namespace upd;
+using namespace kt;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "update/update_run.h"
-#include "update/machine_state.h"
+#include "update_run.h"
+#include "machine_state.h"
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/stopwatch.h"
 
-namespace upd {
+namespace kt {
 
 UpdateRun RunThroughRundll32(const std::string& version, DWORD timeoutMs)
 {
@@ -49,4 +49,4 @@ UpdateRun RunDirect(DWORD timeoutMs)
     return run;
 }
 
-} // namespace upd
+} // namespace kt

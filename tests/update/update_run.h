@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <string>
 
-namespace upd {
+namespace kt {
 
 struct UpdateRun {
     bool finished = false;   // within the time allowed
@@ -17,4 +17,4 @@ UpdateRun RunThroughRundll32(const std::string& version, DWORD timeoutMs = 30000
 // that a call that never returns fails the test instead of holding it.
 UpdateRun RunDirect(DWORD timeoutMs = 30000);
 
-} // namespace upd
+} // namespace kt

@@ -1,14 +1,16 @@
 // The whole update, run the ways a machine runs it: through rundll32 in and outside the
 // still-image era, and by a direct call.
-#include "update/legacy_install.h"
-#include "update/stand_in_manager.h"
-#include "update/update_run.h"
-#include "api/era.h"
+#include "legacy_install.h"
+#include "stand_in_manager.h"
+#include "update_run.h"
+#include "support/era.h"
 #include "support/files.h"
+#include "support/same_db.h"
+#include "support/still_image_list.h"
 #include <gtest/gtest.h>
 #include <functional>
 
-using namespace upd;
+using namespace kt;
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST(ButtonSupportUpdate, MovesTheMachineFromTheLegacyManager)
 
         for (const auto& a : Apps()) {
             SCOPED_TRACE(a.name);
-            auto command = StillImageCommand(a.name);
+            auto command = LaunchListEntry(a.name);
             ASSERT_EQ(command.has_value(), c.era);
             if (command) {
                 // The service adds its own arguments after the registered command line.
@@ -81,7 +83,7 @@ TEST(ButtonSupportUpdate, MovesTheMachineFromTheLegacyManager)
                     << *command;
             }
         }
-        EXPECT_EQ(kt::ReadDb(), kt::MakeDb(kt::PrefsImage{}, records)) << "the database is only read";
+        EXPECT_TRUE(kt::SameDb(kt::ReadDb(), kt::MakeDb(kt::PrefsImage{}, records))) << "the database is only read";
     }
 }
 
@@ -94,13 +96,13 @@ TEST(ButtonSupportUpdate, RegistersOnlyTheNamedRecordsTheFileHolds)
     setup.Database({{"Scan Desk", "C:\\Apps\\Scan\\scan.exe"}});
     kt::WriteDb(kt::MakeDb(kt::PrefsImage{}, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe"}, {"", "C:\\Apps\\x.exe"}},
                            32768));
-    ForgetStillImage("");
+    ForgetLaunchEntries({""});
     UpdateRun run = RunDirect(20000);
     ASSERT_TRUE(run.finished) << "entered the missing records one by one";
     EXPECT_LT(run.ms, 5000u);
-    EXPECT_TRUE(StillImageCommand("Scan Desk").has_value());
-    EXPECT_FALSE(StillImageCommand("").has_value()) << "a nameless entry was made";
-    ForgetStillImage("");
+    EXPECT_TRUE(LaunchListEntry("Scan Desk").has_value());
+    EXPECT_FALSE(LaunchListEntry("").has_value()) << "a nameless entry was made";
+    ForgetLaunchEntries({""});
 }
 
 } // namespace

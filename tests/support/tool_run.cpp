@@ -1,4 +1,4 @@
-#include "tool_run.h"
+#include "support/tool_run.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include <sstream>
@@ -63,6 +63,11 @@ ToolResult RunTool(const std::string& program, const std::string& args, DWORD ti
     DeleteIfPresent(outPath);
     DeleteIfPresent(errPath);
     return result;
+}
+
+ToolResult RunKvbreg(const std::string& args)
+{
+    return RunTool(HelperPath("kvbreg"), args);
 }
 
 } // namespace kt

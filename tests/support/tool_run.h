@@ -15,5 +15,13 @@ struct ToolResult {
 
 // program: a full path; args: the rest of the command line, as typed.
 ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs = 60000);
+// The command-line tool beside the test program.
+ToolResult RunKvbreg(const std::string& args);
+
+// Whether what a program said holds `part`.
+inline bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 } // namespace kt

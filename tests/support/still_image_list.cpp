@@ -1,4 +1,4 @@
-#include "sti/launch_list.h"
+#include "support/still_image_list.h"
 #include <windows.h>
 #include <vector>
 
@@ -41,12 +41,31 @@ LaunchList ReadLaunchList()
     return list;
 }
 
+std::optional<std::string> LaunchListEntry(const std::string& name)
+{
+    LaunchList list = ReadLaunchList();
+    auto entry = list.find(name);
+    if (entry == list.end())
+        return std::nullopt;
+    return entry->second;
+}
+
 void ClearLaunchList()
 {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLaunchKey, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;
     for (const auto& name : Names(key))
+        RegDeleteValueA(key, name.c_str());
+    RegCloseKey(key);
+}
+
+void ForgetLaunchEntries(const std::vector<std::string>& names)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLaunchKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (const auto& name : names)
         RegDeleteValueA(key, name.c_str());
     RegCloseKey(key);
 }

@@ -3,14 +3,21 @@
 // service's own arguments.
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kt {
 
 using LaunchList = std::map<std::string, std::string>;
 
 LaunchList ReadLaunchList();
+// The value kept for one name, if there is one.
+std::optional<std::string> LaunchListEntry(const std::string& name);
 void ClearLaunchList();
+// Takes these names out again: in the still-image era every installed name also lands
+// in the list, and a test that installs hundreds of names takes them out when done.
+void ForgetLaunchEntries(const std::vector<std::string>& names);
 void PutLaunchEntry(const std::string& name, const std::string& value);
 
 // The value the service stores for a registered command line.

@@ -1,0 +1,21 @@
+// What the library shares with every process on the machine by name, written out once
+// more on the test side, so that a renamed object in the library shows as a failure here.
+#pragma once
+#include <windows.h>
+
+namespace kt {
+
+constexpr char kLaunchEventName[] = "kvbwatchAppLaunched";      // manual reset: a press waits
+constexpr char kDbLockName[] = "Global\\kvbwatchRegDBLock";      // the database's read-modify-write
+constexpr char kPollLockName[] = "Global\\kvbwatchPollLock";     // a poll change and its broadcast
+constexpr char kPressLogLockName[] = "kvbwatchPressLogLock";
+
+// The message a registration returns and a running application is told a press with.
+UINT ScannerButton();
+
+// Whether a press waits in the launch event for the next application to register.
+bool LaunchEventSignalled();
+// Takes a waiting press away; false when there is no event (no library loaded anywhere).
+bool ResetLaunchEvent();
+
+} // namespace kt
