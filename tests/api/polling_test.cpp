@@ -1,7 +1,7 @@
 // The polling switch: stored in the file, and outside the still-image era broadcast
 // to every top-level window.
-#include "support/era.h"
 #include "kvbreg32.h"
+#include "support/era.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"

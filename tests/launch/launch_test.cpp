@@ -1,6 +1,6 @@
 // A button press reaches the application: a running one is told, a closed one started.
-#include "support/era.h"
 #include "kvbreg32.h"
+#include "support/era.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"

@@ -1,11 +1,11 @@
 // Every press leaves one entry in the press log, whichever program presses and whatever
 // becomes of the press; the ring keeps the last 64 in order.
 #include "kvbreg32.h"
-#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
@@ -14,9 +14,6 @@
 using namespace kt;
 
 namespace {
-
-constexpr char kDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
-constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -186,12 +183,9 @@ TEST_F(PressLog, APressThroughTheStillImageServiceNamesDeviceAndEvent)
     Listener running({"ScannerButton"});
     ASSERT_TRUE(running.ready());
     ASSERT_NE(RegisterLaunchApp(running.window(), "Scan Desk", (Quoted(appDir + "\\scan.exe") + " /b").c_str(), 0), 0u);
-    LaunchList list = ReadLaunchList();
-    ASSERT_NE(list.find("Scan Desk"), list.end());
-    std::string line = list["Scan Desk"];
-    for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", kDevice}, {"%2", kScanEvent}})
-        if (line.find(mark) != std::string::npos)
-            line.replace(line.find(mark), mark.size(), value);
+    std::optional<std::string> registered = LaunchListEntry("Scan Desk");
+    ASSERT_TRUE(registered.has_value());
+    const std::string line = FilledLaunchEntry(*registered);
 
     for (int press = 1; press <= 2; ++press) {
         SCOPED_TRACE(press);
@@ -204,11 +198,11 @@ TEST_F(PressLog, APressThroughTheStillImageServiceNamesDeviceAndEvent)
         EXPECT_EQ(e.processId, pid);
         EXPECT_EQ(e.argument, "Scan Desk");
         EXPECT_EQ(e.outcome, kTold);
-        EXPECT_EQ(e.device, kDevice);
-        EXPECT_EQ(e.event, kScanEvent);
+        EXPECT_EQ(e.device, kStillImageDevice);
+        EXPECT_EQ(e.event, kScanButtonEvent);
     }
     ToolResult log = RunKvbreg("log -n 1");
-    EXPECT_TRUE(Has(log.out, std::string("still-image device ") + kDevice + ", event " + kScanEvent)) << log.out;
+    EXPECT_TRUE(Has(log.out, std::string("still-image device ") + kStillImageDevice + ", event " + kScanButtonEvent)) << log.out;
     EXPECT_FALSE(Has(log.out, "#1 ")) << log.out;
     running.Stop();
     UnregisterLaunchApp("Scan Desk");

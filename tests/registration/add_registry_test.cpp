@@ -1,8 +1,8 @@
 // Adding a record, or updating the records of its name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "support/same_db.h"
 #include "support/files.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 #include <cstring>
 

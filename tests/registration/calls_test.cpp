@@ -1,11 +1,11 @@
 // The registration calls as an application makes them: what they store, what they
 // refuse, and IsAppAlone.
 #include "kvbreg32.h"
-#include "support/still_image_list.h"
-#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstring>

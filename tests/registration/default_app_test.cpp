@@ -2,8 +2,8 @@
 // application when that is installed.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "support/same_db.h"
 #include "support/files.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 
 using namespace kt;

@@ -1,8 +1,8 @@
 // Removing the records of a name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "support/same_db.h"
 #include "support/files.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 
 using namespace kt;

@@ -2,9 +2,9 @@
 // lets every user write it, whether the new contents are moved over the file or written
 // where it is. (Wine keeps a DACL as the file's mode bits: Everyone is "other".)
 #include "kvbreg32.h"
-#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -125,7 +125,7 @@ TEST(FileRights, ARemovalReachesEveryNameOfTheFile)
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}}));
     ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr));
     EXPECT_TRUE(UnregisterLaunchApp("Scan Desk"));
-    EXPECT_EQ(ReadFileBytes(link), ReadDb()) << "the other name shows the same file";
+    EXPECT_TRUE(SameDb(ReadFileBytes(link), ReadDb())) << "the other name shows the same file";
     EXPECT_EQ(Parse(ReadFileBytes(link)).records.size(), 1u);
     DeleteIfPresent(link);
     RemoveDb();

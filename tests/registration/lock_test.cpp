@@ -2,9 +2,9 @@
 // for a holder of the lock and so sees what the holder wrote.
 #include "regdb/registry.h"
 #include "registration/records.h"
-#include "support/same_db.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/same_db.h"
 #include "support/shared_objects.h"
 #include "support/stopwatch.h"
 #include "support/test_main.h"

@@ -4,8 +4,8 @@
 #include "regdb/registry.h"
 #include "regdb/reglist.h"
 #include "registration/records.h"
-#include "support/same_db.h"
 #include "support/files.h"
+#include "support/same_db.h"
 #include <gtest/gtest.h>
 #include <functional>
 

@@ -2,10 +2,10 @@
 // window, and "ScannerButton" to the window that takes over a launch by button.
 #include "kvbreg32.h"
 #include "support/era.h"
-#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 

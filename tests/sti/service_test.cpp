@@ -2,10 +2,10 @@
 // through the registration calls.
 #include "kvbreg32.h"
 #include "support/era.h"
-#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include <gtest/gtest.h>
 
 using namespace kt;

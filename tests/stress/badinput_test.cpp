@@ -9,9 +9,9 @@
 #include "stress/bad_file.h"
 #include "stress/children.h"
 #include "stress/seed.h"
-#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/still_image_list.h"
 #include "support/test_main.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>

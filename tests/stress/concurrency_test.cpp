@@ -1,15 +1,15 @@
 // Several processes using the database at the same moment: no record and no setting
 // is lost, and every record nobody touched stays as it was, byte for byte.
-#include "support/era.h"
 #include "kvbreg32.h"
 #include "stress/children.h"
 #include "stress/db_images.h"
 #include "stress/seed.h"
-#include "support/still_image_list.h"
 #include "stress/sync.h"
+#include "support/era.h"
 #include "support/files.h"
 #include "support/same_db.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <algorithm>

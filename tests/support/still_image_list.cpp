@@ -81,6 +81,16 @@ void PutLaunchEntry(const std::string& name, const std::string& value)
     RegCloseKey(key);
 }
 
+std::string FilledLaunchEntry(std::string value)
+{
+    for (auto [mark, text] : {std::pair<std::string, std::string>{"%1", kStillImageDevice}, {"%2", kScanButtonEvent}}) {
+        size_t at = value.find(mark);
+        if (at != std::string::npos)
+            value.replace(at, mark.size(), text);
+    }
+    return value;
+}
+
 std::string LaunchEntry(const std::string& commandLine)
 {
     return commandLine + " /StiDevice:%1 /StiEvent:%2";

@@ -23,4 +23,12 @@ void PutLaunchEntry(const std::string& name, const std::string& value);
 // The value the service stores for a registered command line.
 std::string LaunchEntry(const std::string& commandLine);
 
+// A scanner and its scan button's event, as the service names them.
+constexpr char kStillImageDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
+constexpr char kScanButtonEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
+
+// What the service runs for a stored value on a press of that button: the device and
+// the event in place of %1 and %2.
+std::string FilledLaunchEntry(std::string value);
+
 } // namespace kt

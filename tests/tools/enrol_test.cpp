@@ -2,10 +2,10 @@
 // registered for an application, run the way the service runs it, reaches that
 // application through the hand-over program in the application's own folder.
 #include "kvbreg32.h"
-#include "support/still_image_list.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/still_image_list.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -13,23 +13,9 @@ using namespace kt;
 
 namespace {
 
-constexpr char kDevice[] = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
-constexpr char kScanEvent[] = "{A6C5A715-8C6E-11D2-977A-0000F87A926F}";
-
 std::string RegisteredCommand(const std::string& name)
 {
     return LaunchListEntry(name).value_or("");
-}
-
-// What the service does with a registered command line on a button event.
-std::string Filled(std::string line)
-{
-    for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", kDevice}, {"%2", kScanEvent}}) {
-        size_t at = line.find(mark);
-        if (at != std::string::npos)
-            line.replace(at, mark.size(), value);
-    }
-    return line;
 }
 
 std::string ForwardSlashes(std::string path)
@@ -82,7 +68,7 @@ TEST_F(EnrolProgram, APressReachesTheRunningApplication)
     // The registration itself told the window once; let that arrive first.
     ASSERT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 1; }, 5000));
 
-    Process enrol = Start(Filled(registered));
+    Process enrol = Start(FilledLaunchEntry(registered));
     ASSERT_TRUE(enrol.started());
     EXPECT_EQ(enrol.Wait(20000), 0u);
     EXPECT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 2; }, 5000));
@@ -102,7 +88,7 @@ TEST_F(EnrolProgram, APressStartsTheInstalledApplication)
     ASSERT_EQ(registered.rfind(appDir_ + "\\kvbenrol.exe Photo#2 Tool#", 0), 0u) << registered;
     ASSERT_NE(registered.find("%1"), std::string::npos) << "the service appends the device and event";
 
-    Process enrol = Start(Filled(registered));
+    Process enrol = Start(FilledLaunchEntry(registered));
     ASSERT_TRUE(enrol.started());
     EXPECT_EQ(enrol.Wait(20000), 0u);
     ASSERT_TRUE(WaitForHelperExit(log));
@@ -125,7 +111,7 @@ TEST_F(EnrolProgram, APressReachesAnApplicationWithALongName)
     std::string registered = RegisteredCommand(name);
     ASSERT_EQ(registered.rfind(appDir_ + "\\kvbenrol.exe " + name + "#", 0), 0u) << registered;
 
-    Process enrol = Start(Filled(registered));
+    Process enrol = Start(FilledLaunchEntry(registered));
     ASSERT_TRUE(enrol.started());
     EXPECT_EQ(enrol.Wait(20000), 0u);
     ASSERT_TRUE(WaitForHelperExit(log)) << "the application was never started";

@@ -2,8 +2,8 @@
 // in bytes. This program runs with a Japanese locale, so its ANSI code page is 932.
 #include "setup.h"
 #include "shortcuts.h"
-#include "update_run.h"
 #include "support/files.h"
+#include "update_run.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 

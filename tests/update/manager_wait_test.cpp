@@ -5,9 +5,9 @@
 // seconds of its own on a busy machine, so the length of the whole call says little.
 #include "setup.h"
 #include "stand_in_manager.h"
-#include "update_run.h"
 #include "support/files.h"
 #include "support/stopwatch.h"
+#include "update_run.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <algorithm>

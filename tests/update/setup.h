@@ -2,8 +2,8 @@
 // database records. All of it is taken away again when the setup ends, and the database
 // file is left as it was found.
 #pragma once
-#include "support/dbimage.h"
 #include "machine_state.h"
+#include "support/dbimage.h"
 #include <windows.h>
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 // The Start menu sweep where something stands in its way.
 #include "setup.h"
 #include "shortcuts.h"
-#include "update_run.h"
 #include "support/files.h"
+#include "update_run.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
 

@@ -1,6 +1,6 @@
 #include "update_run.h"
-#include "machine_state.h"
 #include "kvbreg32.h"
+#include "machine_state.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/stopwatch.h"

@@ -2,11 +2,11 @@
 // still-image era, and by a direct call.
 #include "legacy_install.h"
 #include "stand_in_manager.h"
-#include "update_run.h"
 #include "support/era.h"
 #include "support/files.h"
 #include "support/same_db.h"
 #include "support/still_image_list.h"
+#include "update_run.h"
 #include <gtest/gtest.h>
 #include <functional>
 
