@@ -86,7 +86,7 @@ KT_CHILD(holdforeign)
         !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) || !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE))
         return 2;
     SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-    HANDLE lock = CreateMutexA(&sa, TRUE, "Global\\kvbwatchRegDBLock");
+    HANDLE lock = CreateMutexA(&sa, TRUE, kDbLockName);
     if (!lock || GetLastError() == ERROR_ALREADY_EXISTS)
         return 3;
     HANDLE taken = TakenEvent();
@@ -145,7 +145,7 @@ TEST(RegDbLock, AnotherProcessWaitsForTheHolder)
 TEST(RegDbLock, EveryUserMayTakeTheOneGlobalLock)
 {
     { kvb::RegDbLock lock; }
-    HANDLE global = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE, "Global\\kvbwatchRegDBLock");
+    HANDLE global = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE, kDbLockName);
     ASSERT_NE(global, nullptr) << "no lock in the global namespace";
     EXPECT_EQ(EveryonesRights(global) & kTakeRights, kTakeRights) << "Everyone may not take it";
     CloseHandle(global);
