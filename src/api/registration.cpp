@@ -15,7 +15,8 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     RegistryRecord record = {};
     lstrcpynA(record.AppName, appName, kStoredNameChars + 1);
     lstrcpynA(record.AppPath, commandLine, kStoredPathChars + 1);
-    record.AppWnd = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+    // A window handle has 32 significant bits in processes of either bitness.
+    record.AppWnd = HandleToULong(window);
     record.NewFlag = newFlag;
     return record;
 }

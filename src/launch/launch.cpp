@@ -45,7 +45,8 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
 
 HWND RecordWindow(const RegistryRecord& record)
 {
-    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(record.AppWnd));
+    // Sign-extended, the documented way back from the 32 bits stored by either bitness.
+    return static_cast<HWND>(LongToHandle(static_cast<LONG>(record.AppWnd)));
 }
 
 // The application is started from its command line; LaunchAppPath and LaunchPending
