@@ -20,6 +20,7 @@ namespace {
 constexpr char kLaunchEvent[] = "kvbwatchAppLaunched";
 constexpr char kGoEvent[] = "kvbtest crossbit go";
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
 
 enum class Bits { x86, x64 };
 
@@ -33,6 +34,21 @@ std::string X86Bin()
     char dir[MAX_PATH] = "";
     DWORD n = GetEnvironmentVariableA("KVB_X86_BIN", dir, sizeof dir);
     return n > 0 && n < sizeof dir ? dir : "";
+}
+
+REGSAM ViewOf(Bits b)
+{
+    return b == Bits::x86 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
+bool InLaunchList(const std::string& appName, Bits view)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE | ViewOf(view), &key) != ERROR_SUCCESS)
+        return false;
+    bool present = RegQueryValueExA(key, appName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
 }
 
 std::string BinOf(Bits b)
@@ -185,7 +201,8 @@ TEST_F(CrossBitness, AWindowRegisteredByOneBitnessIsReachedFromTheOther)
     struct Case { Bits app, other; } cases[] = {{Bits::x64, Bits::x86}, {Bits::x86, Bits::x64}};
     const std::string name = "Cross App";
     // In the still-image era the registration itself posts the application one press.
-    const int registered = TestRunsInStillImageEra() ? 1 : 0;
+    const bool era = TestRunsInStillImageEra();
+    const int registered = era ? 1 : 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(Name(c.app)) + " application, " + Name(c.other) + " caller");
         WriteDb(InitialDb());
@@ -193,6 +210,12 @@ TEST_F(CrossBitness, AWindowRegisteredByOneBitnessIsReachedFromTheOther)
         ASSERT_TRUE(listener.ready());
         RunningApp app(c.app, name);
         ASSERT_TRUE(app.ready);
+        if (era) {
+            // Under Wine the sti.dll of each bitness keeps the launch list in its own
+            // registry view; the library writes no other.
+            EXPECT_TRUE(InLaunchList(name, c.app));
+            EXPECT_FALSE(InLaunchList(name, c.other));
+        }
 
         EXPECT_EQ(RunChild(c.other, "launch", Quoted(name)), 0u);
         EXPECT_TRUE(WaitUntil([&] { return LogHas(app.log, "ScannerButton", registered + 1); }, 10000))
@@ -213,6 +236,7 @@ TEST_F(CrossBitness, AWindowRegisteredByOneBitnessIsReachedFromTheOther)
                 announced.push_back(static_cast<HWND>(LongToHandle(static_cast<LONG>(m.second))));
         EXPECT_EQ(announced, std::vector<HWND>{stored});
         EXPECT_EQ(RunChild(c.app, "unregister", Quoted(name)), 0u);
+        EXPECT_FALSE(InLaunchList(name, c.app));
     }
 }
 
