@@ -100,7 +100,7 @@ bool LogHas(const std::string& log, const std::string& line, int times = 1)
     return CountOf(ReadLines(log), line) >= times;
 }
 
-// The window of a record as the other bitness reads it back: the stored 32 bits, sign-extended.
+// A record's window read back from the file as the library reads it: the stored 32 bits, sign-extended.
 HWND StoredWindow(const std::string& appName)
 {
     for (const auto& r : Parse(ReadDb()).records)
@@ -175,6 +175,7 @@ TEST_F(CrossBitness, InstallersOfBothBitnessesRacingKeepEveryRecordOnce)
     for (const auto& i : installers)
         running.push_back(StartChild(i.bits, "crossbit_test_nt40", "install", std::string(i.tag) + " " +
                                      std::to_string(kEach)));
+    // All of them started (the event stays set for a late one), so that they start together.
     Sleep(300);
     SetEvent(go);
     for (size_t i = 0; i < running.size(); ++i)
