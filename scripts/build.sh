@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds everything, from the same sources for both bitnesses: the x86 set
 # into ./build (the DLL lands in build/bin), the x86-64 set into ./build/x64 (build/x64/bin).
-# The 64-bit tree is told where the 32-bit programs are, for the cross-bitness tests.
+# The 64-bit tree is told where the 32-bit one is, for the cross-bitness tests.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build build -j"$(nproc)"
 cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DKVB_X86_BIN="$PWD/build/bin" "$@" >/dev/null
+  -DKVB_X86_DIR="$PWD/build" "$@" >/dev/null
 cmake --build build/x64 -j"$(nproc)"
