@@ -44,7 +44,8 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
             if (era) {
                 EXPECT_LT(took, 500u) << "no broadcast and no pause in the era";
             } else {
-                EXPECT_GE(took, 990u) << "the broadcast is followed by a pause";
+                // GetTickCount moves in steps of about 16 ms: room for two of them.
+                EXPECT_GE(took, 960u) << "the broadcast is followed by a pause";
                 told.push_back(static_cast<UINT_PTR>(c.stored));
             }
         } else {
