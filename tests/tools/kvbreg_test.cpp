@@ -2,6 +2,7 @@
 // database, and the checker against damaged copies.
 #include "kvbreg32.h"
 #include "support/files.h"
+#include "support/logimage.h"
 #include "support/processes.h"
 #include "tool_run.h"
 #include <gtest/gtest.h>
@@ -37,12 +38,18 @@ std::string VirtualStoreCopyPath()
 
 class Kvbreg : public testing::Test {
 protected:
-    void SetUp() override { RemoveDb(); }
+    // The presses of one test must not show up in another's check.
+    void SetUp() override
+    {
+        RemoveDb();
+        RemoveLog();
+    }
     void TearDown() override
     {
         for (const char* name : {"Scan Desk", "Photo \"Q\" \\Tool\xE9", "Gone App"})
             UnregisterLaunchApp(name);
         RemoveDb();
+        RemoveLog();
         DeleteIfPresent(VirtualStoreCopyPath());
     }
 };
