@@ -11,7 +11,8 @@ namespace kvb {
 // INVALID_HANDLE_VALUE when nothing can be created there.
 HANDLE CreateAsideFile();
 
-// Closes the aside file and, when it was built whole, moves it over "AUTOLNCH.REG".
+// Flushes and closes the aside file and, when it was built whole, gives it the
+// attributes and DACL of "AUTOLNCH.REG" and moves it over that.
 // False, with the aside file gone and the old file untouched, when it was not built or
 // the replace keeps being refused.
 bool ReplaceWithAside(HANDLE aside, bool built);

@@ -72,8 +72,9 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
     const Bytes before = Sample();
     WriteDb(before);
     ListMemoryRefused refused;
-    EXPECT_TRUE(kvb::DeleteRegistry("zelkor quorvane"));
+    EXPECT_FALSE(kvb::DeleteRegistry("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameBytes(ReadDb(), before));
+    EXPECT_TRUE(kvb::DeleteRegistry("Nobody")) << "no record of the name was there";
     EXPECT_FALSE(FileExists(WindowsDir() + "\\AUTOLNCH.NEW"));
 }
 
