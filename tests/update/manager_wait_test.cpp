@@ -118,7 +118,8 @@ TEST_F(ManagerWait, AManagerOfOtherLetterCaseIsAskedToClose)
     UpdateRun run = RunDirect();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(manager.CloseRequests(), 1);
-    EXPECT_LT(run.ms, 300 + kLookIntervalMs + kSlackMs) << "waited for a manager never asked to close";
+    // Never asked, it would hold the update for the whole bound.
+    EXPECT_LT(run.ms, kManagerWaitMs) << "waited for a manager never asked to close";
     EXPECT_EQ(manager.Exit(5000), 0u);
 }
 
