@@ -219,6 +219,11 @@ TEST_F(Kvbreg, APressIsDispatched)
 // application stays registered, and the tool says that it was not started.
 TEST_F(Kvbreg, AStartShortOfMemoryIsReported)
 {
+#ifdef _WIN64
+    // The shortage comes from an image larger than a 32-bit address space holds; a 64-bit
+    // program has room for any size its header can state. The 32-bit suite runs the case.
+    GTEST_SKIP() << "a 64-bit image of any size fits a 64-bit address space";
+#endif
     Bytes program = ReadFileBytes(HelperPath("listener"));
     ASSERT_GT(program.size(), 0x40u);
     const size_t pe = Dword(program, 0x3C);
