@@ -118,7 +118,7 @@ TEST_F(ManagerWait, AManagerOfOtherLetterCaseIsAskedToClose)
     UpdateRun run = RunDirect();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(manager.CloseRequests(), 1);
-    EXPECT_LT(run.ms, 300 + kLookIntervalMs + kSlackMs) << "waited for a manager never asked to close";
+    EXPECT_LT(run.ms, 300 + kLookIntervalMs + kt::kNoHangMs) << "waited for a manager never asked to close";
     EXPECT_EQ(manager.Exit(5000), 0u);
 }
 
