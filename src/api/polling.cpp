@@ -30,6 +30,8 @@ public:
         if (mutex_) {
             DWORD wait = WaitForSingleObject(mutex_, kPollLockWaitMs);
             owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+            if (!owned_)
+                OutputDebugStringA("kvbreg32: the polling lock stayed held; this change goes on without it\n");
         }
     }
     ~PollLock()

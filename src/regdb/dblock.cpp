@@ -81,6 +81,8 @@ RegDbLock::RegDbLock() : mutex_(LockHandle()), owned_(false)
     // whole record or block, and the ones it did not make are simply missing, so the
     // file is usable as it stands and the lock is ours.
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    if (!owned_)
+        OutputDebugStringA("kvbreg32: the database lock stayed held; this call goes on without it\n");
 }
 
 RegDbLock::~RegDbLock()

@@ -134,19 +134,26 @@ DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
     return total;
 }
 
+bool SeekTo(HANDLE h, DWORD offset)
+{
+    // No offset in the file reaches 0xFFFFFFFF (the largest file is 26 MB), so that
+    // result is always a failure here, never a position.
+    static_assert(RecordOffset(kMaxRecordCount) < INVALID_SET_FILE_POINTER, "every offset is below the error value");
+    return SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
 {
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return 0;
-    return ReadHere(h, buffer, size);
+    return SeekTo(h, offset) ? ReadHere(h, buffer, size) : 0;
 }
 
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return false;
     DWORD put = 0;
-    return WriteFile(h, buffer, size, &put, nullptr) && put == size;
+    bool written = SeekTo(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
+    if (!written)
+        OutputDebugStringA("kvbreg32: a write to the database was refused\n");
+    return written;
 }
 
 WORD ReadCount(HANDLE h)

@@ -37,6 +37,8 @@ constexpr DWORD kSharingRetryMs = 2000;
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
 
+// Moves the file position to `offset`; false when the system refuses.
+bool SeekTo(HANDLE h, DWORD offset);
 // Positioned reads fill what the file holds and leave the rest of the buffer as it was;
 // they return the number of bytes read.
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);

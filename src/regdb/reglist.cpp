@@ -20,11 +20,15 @@ RegistryList::RegistryList(DWORD records)
     : memory_(nullptr), bytes_(nullptr)
 {
     DWORD size = records * kRecordSize;
-    if (size == 0 || AllocationRefused())
+    if (size == 0)
         return;
-    memory_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (memory_)
-        bytes_ = static_cast<BYTE*>(GlobalLock(memory_));
+    if (!AllocationRefused()) {
+        memory_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        if (memory_)
+            bytes_ = static_cast<BYTE*>(GlobalLock(memory_));
+    }
+    if (!bytes_)
+        OutputDebugStringA("kvbreg32: memory for the records cannot be had\n");
 }
 
 RegistryList::~RegistryList()

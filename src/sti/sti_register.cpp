@@ -9,7 +9,9 @@ namespace {
 
 constexpr char kEnrolProgram[] = "\\kvbenrol.exe ";
 constexpr char kEnrolProgramQuoted[] = "\\kvbenrol.exe\" ";
-constexpr DWORD kStiVersion = 2;
+// STI_VERSION_REAL, not STI_VERSION: <sti.h> adds a flag to the latter in a UNICODE build,
+// and the version handed over must not change with how this file is compiled.
+constexpr DWORD kStiVersion = STI_VERSION_REAL;
 
 using StiCreateInstanceFn = HRESULT(WINAPI*)(HINSTANCE, DWORD, IStillImageW**, IUnknown*);
 
