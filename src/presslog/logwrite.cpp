@@ -106,6 +106,16 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     return entry.Number;
 }
 
+bool CreatePressLog()
+{
+    PressLogLock lock;
+    if (!lock.owned())
+        return false;
+    LogHandle log(OpenLog(CREATE_NEW));
+    PressLogHeader header;
+    return log.valid() && StartAfresh(log.get(), header);
+}
+
 DWORD NextPressNumber()
 {
     PressLogLock lock;

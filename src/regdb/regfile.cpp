@@ -1,4 +1,5 @@
 #include "regdb/regfile.h"
+#include "regdb/header.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -158,10 +159,8 @@ bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 
 WORD ReadCount(HANDLE h)
 {
-    BYTE bytes[kCountSize] = {};
-    if (ReadAt(h, kCountOffset, bytes, sizeof bytes) != sizeof bytes)
-        return 0;
-    return static_cast<WORD>(bytes[0] | bytes[1] << 8);
+    BYTE bytes[kCountOffset + kCountSize];
+    return DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).count;
 }
 
 bool WriteCount(HANDLE h, WORD count)
@@ -172,8 +171,8 @@ bool WriteCount(HANDLE h, WORD count)
 
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
-    ZeroMemory(prefs, sizeof *prefs);
-    ReadAt(h, kPreferencesOffset, prefs, sizeof *prefs);
+    BYTE bytes[kRecordsOffset];
+    *prefs = DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).prefs;
 }
 
 bool WritePreferences(HANDLE h, const Preferences* prefs)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The DLL's export table (names, ordinals 2 to 11, undecorated) and its imports
 # (Windows system DLLs only, so that no runtime DLL has to ship beside it).
+# usage: check_exports.sh DLL OBJDUMP
 set -u
-dll=$1
-dump=$(i686-w64-mingw32-objdump -p "$dll") || { echo "objdump failed"; exit 1; }
+dll=$1 objdump=$2
+dump=$("$objdump" -p "$dll") || { echo "objdump failed"; exit 1; }
 fail=0
 want="2 InstallLaunchApp
 3 RegisterLaunchApp

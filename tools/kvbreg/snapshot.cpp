@@ -1,6 +1,7 @@
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
+#include "regdb/header.h"
 #include "regdb/regpath.h"
 #include <algorithm>
 #include <cstring>
@@ -22,11 +23,9 @@ private:
 void Decode(DbSnapshot& db)
 {
     const std::vector<unsigned char>& b = db.bytes;
-    if (b.size() >= kvb::kCountSize)
-        db.count = static_cast<WORD>(b[0] | b[1] << 8);
-    if (b.size() > kvb::kPreferencesOffset)
-        std::memcpy(&db.prefs, &b[kvb::kPreferencesOffset],
-                    std::min<size_t>(kvb::kPreferencesSize, b.size() - kvb::kPreferencesOffset));
+    kvb::DbHeader header = kvb::DecodeHeader(b.data(), b.size());
+    db.count = header.count;
+    db.prefs = header.prefs;
     if (!db.HasWholeHeader())
         return;
     size_t whole = (b.size() - kvb::kRecordsOffset) / kvb::kRecordSize;
