@@ -48,7 +48,7 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
     }
     // An application that was not stored is not entered anywhere else either.
     if (result)
-        StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
+        StiRegister(appName, commandLine);
     return result;
 }
 
@@ -72,7 +72,10 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
     AnnounceRegistry(record);
     if (pressed)
         PostMessageA(window, ScannerButtonMessage(), 0, 0);
-    StiRegisterLaunchApp(appName, commandLine, 1, window);
+    // Once the service was reached, whatever it answered, the window is posted
+    // "ScannerButton": the registering application handles the press.
+    if (StiRegister(appName, commandLine))
+        PostMessageA(window, ScannerButtonMessage(), 0, 0);
     return result;
 }
 
@@ -86,9 +89,9 @@ BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
     }
     if (!appName)
         return FALSE;
-    // The service is told before the file: the service may block, and never runs under
-    // the lock.
-    StiRegisterLaunchApp(appName, "NULL", 0, nullptr);
+    // The service is told before the file, and outside the lock: it may block. It is
+    // given the name alone; a removal has no command line.
+    StiUnregister(appName);
     BOOL removed = FALSE;
     {
         RegDbLock lock;

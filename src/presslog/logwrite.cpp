@@ -3,21 +3,12 @@
 #include "presslog/loglock.h"
 #include "presslog/logpath.h"
 #include "regdb/fieldtext.h"
+#include "regdb/filehandle.h"
 
 namespace kvb {
 namespace {
 
-class LogHandle {
-public:
-    explicit LogHandle(HANDLE h) : h_(h) {}
-    ~LogHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    LogHandle(const LogHandle&) = delete;
-    LogHandle& operator=(const LogHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-private:
-    HANDLE h_;
-};
+using LogHandle = FileHandle;
 
 void Warn(const char* text)
 {

@@ -83,13 +83,6 @@ void CreateNewFile(const char* path)
 
 } // namespace
 
-void RegDbHandle::Close()
-{
-    if (h_ != INVALID_HANDLE_VALUE)
-        CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-}
-
 void InitialHeader(BYTE (&header)[kRecordsOffset])
 {
     ZeroMemory(header, sizeof header);

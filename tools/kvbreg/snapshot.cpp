@@ -1,6 +1,7 @@
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
+#include "regdb/filehandle.h"
 #include "regdb/header.h"
 #include "regdb/regpath.h"
 #include <algorithm>
@@ -9,16 +10,7 @@
 namespace kvbreg {
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-private:
-    HANDLE h_;
-};
+using kvb::FileHandle;
 
 void Decode(DbSnapshot& db)
 {
