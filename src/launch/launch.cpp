@@ -1,7 +1,7 @@
 // The launch dispatch: a button press reaches the registered application.
 #include "kvbreg32.h"
-#include "api/launch_event.h"
 #include "launch/exec_result.h"
+#include "launch/handover.h"
 #include "launch/press_note.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
@@ -55,16 +55,13 @@ HWND RecordWindow(const RegistryRecord& record)
 // are already in the file, so the new instance finds them.
 UINT StartApplication(const char* appName, const char* appPath)
 {
-    HANDLE launched = LaunchEvent();
-    if (launched)
-        SetEvent(launched);
+    SignalHandover();
     UINT result = WinExec(appPath, SW_SHOW);
     if (ExecStarted(result))
         return result;
     if (ExecFailureUnregisters(result))
         UnregisterLaunchApp(appName);
-    if (launched)
-        ResetEvent(launched);
+    CancelHandover();
     return result;
 }
 

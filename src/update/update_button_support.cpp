@@ -50,7 +50,7 @@ void RegisterEveryApplication()
         char appPath[kAppPathSize + 1];
         FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
         FieldToString(list.records()[i].AppPath, kAppPathSize, appPath, sizeof appPath);
-        StiRegisterLaunchApp(appName, appPath, 1, nullptr);
+        StiRegister(appName, appPath);
     }
 }
 
