@@ -1,5 +1,4 @@
 #include "regdb/registry.h"
-#include "kvbreg32.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -17,25 +16,6 @@ BOOL FirstTimeNotification(const char* name)
     if (strstr(name, kKestrixFamily))
         first = FALSE;
     return first;
-}
-
-void AnnounceRegistry(const RegistryRecord& record)
-{
-    if (record.AppWnd)
-        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY), record.AppWnd, 0);
-}
-
-BOOL AddRegistry(RegistryRecord& record)
-{
-    BOOL stored = FALSE;
-    {
-        RegDbSession db;
-        stored = AddRegistry(db, record);
-    }
-    // Once per call, new record or update, only when it was stored, and never under the lock.
-    if (stored)
-        AnnounceRegistry(record);
-    return stored;
 }
 
 BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
@@ -104,8 +84,7 @@ DWORD DropNamedRecords(RegistryRecord* records, DWORD n, DWORD first, const Text
 
 bool EndFileAt(HANDLE file, DWORD size)
 {
-    return SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           SetEndOfFile(file);
+    return SeekTo(file, size) && SetEndOfFile(file);
 }
 
 // Writes into `to` the kept records of `from` in their order, then the count and the
@@ -182,9 +161,8 @@ bool HasOtherLinks(HANDLE file)
 
 } // namespace
 
-BOOL DeleteRegistry(const char* name)
+BOOL DeleteRegistry(const RegDbLock&, const char* name)
 {
-    RegDbLock lock;
     TextMatcher sameName(name, LetterCase::Ignored);
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
     if (!file.valid())
@@ -200,7 +178,8 @@ BOOL DeleteRegistry(const char* name)
         return NameMayRemain(sameName) ? FALSE : TRUE;
     }
 
-    HANDLE aside = HasOtherLinks(file.get()) ? INVALID_HANDLE_VALUE : CreateAsideFile();
+    bool linked = HasOtherLinks(file.get());
+    HANDLE aside = linked ? INVALID_HANDLE_VALUE : CreateAsideFile();
     bool built = aside != INVALID_HANDLE_VALUE &&
                  WriteKeptRecords(file.get(), aside, count, sameName, prefs, window.records(), windowRecords);
     // The replace needs every handle of the old file closed, ours too.
@@ -210,6 +189,10 @@ BOOL DeleteRegistry(const char* name)
     // The file stays open elsewhere for longer than the retries wait, its rights cannot
     // be carried over, another name is linked to it, or nothing can be written beside
     // it: rewrite it where it is, still under the lock.
+    if (linked)
+        OutputDebugStringA("kvbreg32: the database has another name linked to it; it is rewritten in place\n");
+    else if (aside == INVALID_HANDLE_VALUE)
+        OutputDebugStringA("kvbreg32: nothing can be written beside the database; it is rewritten in place\n");
     RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
     if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
         return TRUE;
@@ -226,6 +209,9 @@ SHORT CheckDefaultApplication(const RegDbSession& db)
         count = ReadCount(db.file());
     }
     SHORT app = prefs.DefaultApp;
+    // Only -1 (none) and indexes past the end are mended. A value below -1 names no
+    // record either, but it is kept as it stands while records remain: programs that
+    // read the file have always found it so.
     if (app == -1 && count > 0)
         app = 0;
     if (app >= static_cast<LONG>(count))
@@ -238,14 +224,9 @@ SHORT CheckDefaultApplication(const RegDbSession& db)
     return app;
 }
 
-SHORT CheckDefaultApplication()
-{
-    RegDbSession db;
-    return CheckDefaultApplication(db);
-}
-
 void SetZelkorDefault(const RegDbSession& db, const char* name)
 {
+    // Other names leave the file untouched, Preferences not even read.
     if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
         return;
     if (!db.valid())
@@ -260,15 +241,6 @@ void SetZelkorDefault(const RegDbSession& db, const char* name)
         return Visit::Next;
     });
     WritePreferences(db.file(), &prefs);
-}
-
-void SetZelkorDefault(const char* name)
-{
-    // Other names never open the file.
-    if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
-        return;
-    RegDbSession db;
-    SetZelkorDefault(db, name);
 }
 
 } // namespace kvb

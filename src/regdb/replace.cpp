@@ -75,11 +75,8 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
     char aside[MAX_PATH];
     if (!AsidePath(aside))
         return false;
-    if (built && !TakeRightsOf(RegPath(), aside)) {
-        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
-        built = false;
-    }
-    for (int attempt = 0; built && attempt < kReplaceTries; ++attempt) {
+    bool rightsKept = !built || TakeRightsOf(RegPath(), aside);
+    for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
         if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         // The replace is refused while another process has the file open: the classic
@@ -89,6 +86,12 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
             break;
         Sleep(kReplaceRetryMs);
     }
+    if (!built)
+        OutputDebugStringA("kvbreg32: the new database could not be built beside it; it is rewritten in place\n");
+    else if (!rightsKept)
+        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
+    else
+        OutputDebugStringA("kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n");
     // A read-only attribute taken over would keep it from being deleted.
     SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(aside);

@@ -1,5 +1,4 @@
 #include "sti/sti_register.h"
-#include "kvbreg32.h"
 #include "sti/era.h"
 #include <objbase.h>
 #include <sti.h>
@@ -9,7 +8,9 @@ namespace {
 
 constexpr char kEnrolProgram[] = "\\kvbenrol.exe ";
 constexpr char kEnrolProgramQuoted[] = "\\kvbenrol.exe\" ";
-constexpr DWORD kStiVersion = 2;
+// STI_VERSION_REAL, not STI_VERSION: <sti.h> adds a flag to the latter in a UNICODE build,
+// and the version handed over must not change with how this file is compiled.
+constexpr DWORD kStiVersion = STI_VERSION_REAL;
 
 using StiCreateInstanceFn = HRESULT(WINAPI*)(HINSTANCE, DWORD, IStillImageW**, IUnknown*);
 
@@ -21,22 +22,55 @@ bool ToWide(const char* text, WCHAR (&wide)[MAX_PATH])
     return MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, MAX_PATH) != 0;
 }
 
-void CallService(IStillImageW* sti, const char* appName, const char* commandLine, HWND window)
+// Hands the application to the service, or takes it out: the name alone to remove it,
+// with its command line to enter it. True when the service was reached and asked.
+bool CallService(IStillImageW* sti, const char* appName, const char* commandLine)
 {
     WCHAR wideName[MAX_PATH];
     if (!ToWide(appName, wideName))
-        return;
+        return false;
     if (!commandLine) {
         sti->UnregisterLaunchApplication(wideName);
-        return;
+        return true;
     }
     WCHAR wideCommand[MAX_PATH];
     if (!ToWide(commandLine, wideCommand))
-        return;
+        return false;
     sti->RegisterLaunchApplication(wideName, wideCommand);
-    // Made whatever the service answered: the registering application handles the press.
-    if (window)
-        PostMessageA(window, RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
+    return true;
+}
+
+// One conversation with the service on the calling thread: COM, the service library and
+// its interface, given back when it ends. commandLine null removes the application.
+bool WithService(const char* appName, const char* commandLine)
+{
+    bool asked = false;
+    HRESULT init = CoInitialize(nullptr);
+    if (HMODULE library = LoadLibraryA("sti.dll")) {
+        auto create = reinterpret_cast<StiCreateInstanceFn>(
+            reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
+        if (!create)
+            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
+        IStillImageW* sti = nullptr;
+        // The calling program's instance, not this library's.
+        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)) && sti) {
+            asked = CallService(sti, appName, commandLine);
+            sti->Release();
+        }
+        FreeLibrary(library);
+    } else {
+        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return asked;
+}
+
+// The service takes names (and command lines) of fewer than 260 characters, and exists
+// only in the still-image era.
+bool ForTheService(const char* appName)
+{
+    return appName && lstrlenA(appName) < MAX_PATH && IsStillImageEra();
 }
 
 } // namespace
@@ -76,31 +110,18 @@ bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, 
     return true;
 }
 
-int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window)
+bool StiRegister(const char* appName, const char* appPath)
 {
-    if (!appName || !IsStillImageEra())
-        return 1;
     char commandLine[MAX_PATH];
-    if (lstrlenA(appName) >= MAX_PATH)
-        return 1;
-    if (reg && (!appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine)))
-        return 1;
+    if (!ForTheService(appName) || !appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine))
+        return false;
+    return WithService(appName, commandLine);
+}
 
-    HRESULT init = CoInitialize(nullptr);
-    if (HMODULE library = LoadLibraryA("sti.dll")) {
-        auto create = reinterpret_cast<StiCreateInstanceFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
-        IStillImageW* sti = nullptr;
-        // The calling program's instance, not this library's.
-        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)) && sti) {
-            CallService(sti, appName, reg ? commandLine : nullptr, window);
-            sti->Release();
-        }
-        FreeLibrary(library);
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return 1;
+void StiUnregister(const char* appName)
+{
+    if (ForTheService(appName))
+        WithService(appName, nullptr);
 }
 
 } // namespace kvb

@@ -12,10 +12,12 @@ namespace kvb {
 // False, with out left empty, when it would not fit in outSize bytes.
 bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, size_t outSize);
 
-// Registers (reg non-zero) or removes the application by name. When registering with a
-// window, that window is posted "ScannerButton" once the service was reached. Acts only
-// in the still-image era; a name or command line beyond the service's 260-character
-// limits is not handed to it at all. Always 1.
-int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window);
+// Enters the application into the service's launch list under its name, with the
+// command line built by BuildEnrolCommandLine. True when the service was reached and
+// asked, whatever it answered. Acts only in the still-image era; a name or command line
+// beyond the service's 260-character limits is not handed to it at all.
+bool StiRegister(const char* appName, const char* appPath);
+// Removes the application by name, under the same conditions.
+void StiUnregister(const char* appName);
 
 } // namespace kvb

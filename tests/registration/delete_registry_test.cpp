@@ -44,7 +44,7 @@ TEST(DeleteRegistry, RemovesEveryRecordOfTheNameAndKeepsTheRestAsTheyWere)
     prefs.defaultApp = 4;
     Bytes before = FiveRecords(prefs);
     WriteDb(before);
-    EXPECT_TRUE(kvb::DeleteRegistry("photo tool"));
+    EXPECT_TRUE(DeleteUnderLock("photo tool"));
     EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
     EXPECT_FALSE(FileExists(AsidePath()));
 }
@@ -55,7 +55,7 @@ TEST(DeleteRegistry, ANameNoRecordHasLeavesTheFileAsItWas)
     for (const char* name : {"Delta", "Photo", "Photo Tool ", ""}) {
         SCOPED_TRACE(name);
         WriteDb(before);
-        EXPECT_TRUE(kvb::DeleteRegistry(name));
+        EXPECT_TRUE(DeleteUnderLock(name));
         EXPECT_TRUE(SameDb(ReadDb(), before));
     }
 }
@@ -81,10 +81,10 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
         prefs.defaultApp = c.defaultApp;
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
-        EXPECT_TRUE(kvb::DeleteRegistry(c.remove));
+        EXPECT_TRUE(DeleteUnderLock(c.remove));
         Bytes after = AfterRemoval(before, c.kept, 1, c.defaultAfter);
         EXPECT_TRUE(SameDb(ReadDb(), after));
-        EXPECT_EQ(kvb::CheckDefaultApplication(), c.afterCheck);
+        EXPECT_EQ(CheckDefaultInSession(), c.afterCheck);
         PutWord(after, kOffDefault, static_cast<uint16_t>(c.afterCheck));
         EXPECT_TRUE(SameDb(ReadDb(), after));
     }
@@ -111,7 +111,7 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
                                  OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(reader, INVALID_HANDLE_VALUE);
         }
-        EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
+        EXPECT_TRUE(DeleteUnderLock("Beta"));
         Bytes expected = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameDb(ReadDb(), expected));
         if (c.heldOpen) {

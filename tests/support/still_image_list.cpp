@@ -22,11 +22,11 @@ std::vector<std::string> Names(HKEY key)
 
 } // namespace
 
-LaunchList ReadLaunchList()
+LaunchList ReadLaunchList(REGSAM view)
 {
     LaunchList list;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLaunchKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLaunchKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return list;
     for (const auto& name : Names(key)) {
         char value[2048] = {};
@@ -41,9 +41,9 @@ LaunchList ReadLaunchList()
     return list;
 }
 
-std::optional<std::string> LaunchListEntry(const std::string& name)
+std::optional<std::string> LaunchListEntry(const std::string& name, REGSAM view)
 {
-    LaunchList list = ReadLaunchList();
+    LaunchList list = ReadLaunchList(view);
     auto entry = list.find(name);
     if (entry == list.end())
         return std::nullopt;

@@ -2,6 +2,7 @@
 // application name under HKLM, holding the registered command line followed by the
 // service's own arguments.
 #pragma once
+#include <windows.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,9 +12,10 @@ namespace kt {
 
 using LaunchList = std::map<std::string, std::string>;
 
-LaunchList ReadLaunchList();
+// view: 0 for this program's own view of HKLM, or KEY_WOW64_32KEY / KEY_WOW64_64KEY.
+LaunchList ReadLaunchList(REGSAM view = 0);
 // The value kept for one name, if there is one.
-std::optional<std::string> LaunchListEntry(const std::string& name);
+std::optional<std::string> LaunchListEntry(const std::string& name, REGSAM view = 0);
 void ClearLaunchList();
 // Takes these names out again: in the still-image era every installed name also lands
 // in the list, and a test that installs hundreds of names takes them out when done.
