@@ -7,6 +7,7 @@
 #include "support/era.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/scanapp_log.h"
 #include "support/shared_objects.h"
 #include "support/still_image_list.h"
 #include "support/test_main.h"
@@ -74,20 +75,6 @@ DWORD RunChild(Bits b, const std::string& role, const std::string& args, DWORD t
 std::string Quoted(const std::string& s)
 {
     return "\"" + s + "\"";
-}
-
-bool LaunchEventSignalled()
-{
-    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEventName);
-    bool signalled = event && WaitForSingleObject(event, 1) == WAIT_OBJECT_0;
-    if (event)
-        CloseHandle(event);
-    return signalled;
-}
-
-int CountOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 bool LogHas(const std::string& log, const std::string& line, int times = 1)
@@ -251,16 +238,7 @@ TEST_F(CrossBitness, APressStartsAnApplicationOfTheOtherBitness)
 
         EXPECT_EQ(RunChild(c.press, "launch", Quoted(name)), 0u);
         WaitUntil([&] { return LogHas(log, "exit"); }, 20000);
-        auto lines = ReadLines(log);
-        ASSERT_FALSE(lines.empty()) << "the application did not start";
-        EXPECT_EQ(lines[0], "ran");
-        EXPECT_EQ(CountOf(lines, "register 1"), 1);
-        std::vector<std::string> pending;
-        for (const auto& l : lines)
-            if (l.rfind("pending ", 0) == 0)
-                pending.push_back(l);
-        EXPECT_EQ(pending, (std::vector<std::string>{"pending 1", "pending 0"}));
-        EXPECT_EQ(CountOf(lines, "ScannerButton"), era ? 2 : 1);
+        ExpectStartedByThePress(ReadLines(log), era ? 2 : 1);
         EXPECT_FALSE(LaunchEventSignalled()) << "the started application took the hand-over";
         EXPECT_EQ(Parse(ReadDb()).prefs.launchPending, 0);
         EXPECT_EQ(RunChild(c.app, "unregister", Quoted(name)), 0u);

@@ -4,6 +4,7 @@
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/scanapp_log.h"
 #include "support/shared_objects.h"
 #include "support/still_image_list.h"
 #include "support/windows.h"
@@ -28,11 +29,6 @@ bool InStillImageList(const std::string& name)
 std::string ScanAppCommand(const std::string& log, const std::string& name)
 {
     return "\"" + HelperPath("scanapp_" + Version()) + "\" \"" + log + "\" \"" + name + "\"";
-}
-
-int CountOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 class Launch : public testing::Test {
@@ -84,16 +80,7 @@ TEST_F(Launch, AClosedApplicationIsStartedAndTakesThePress)
 
     EXPECT_EQ(LaunchApplication("Scan Desk"), TRUE);
     WaitForHelperExit(log);
-    auto lines = ReadLines(log);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "ran");
-    EXPECT_EQ(CountOf(lines, "register 1"), 1);
-    std::vector<std::string> pending;
-    for (const auto& l : lines)
-        if (l.rfind("pending ", 0) == 0)
-            pending.push_back(l);
-    EXPECT_EQ(pending, (std::vector<std::string>{"pending 1", "pending 0"}));
-    EXPECT_EQ(CountOf(lines, "ScannerButton"), era ? 2 : 1);
+    ExpectStartedByThePress(ReadLines(log), era ? 2 : 1);
     EXPECT_FALSE(LaunchEventSignalled()) << "the started application took the hand-over";
 
     DbView db = Parse(ReadDb());
