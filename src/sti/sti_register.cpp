@@ -21,22 +21,24 @@ bool ToWide(const char* text, WCHAR (&wide)[MAX_PATH])
     return MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, MAX_PATH) != 0;
 }
 
-void CallService(IStillImageW* sti, const char* appName, const char* commandLine, HWND window)
+// Loaded by the first session that needs it and kept until the process ends: a load and
+// unload for every call cost more than the registration itself. Two threads loading it at
+// once keep one reference between them.
+HMODULE ServiceLibrary()
 {
-    WCHAR wideName[MAX_PATH];
-    if (!ToWide(appName, wideName))
-        return;
-    if (!commandLine) {
-        sti->UnregisterLaunchApplication(wideName);
-        return;
+    static HMODULE volatile library;
+    if (!library) {
+        HMODULE loaded = LoadLibraryA("sti.dll");
+        if (loaded && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&library), loaded,
+                                                        nullptr) != nullptr)
+            FreeLibrary(loaded);
     }
-    WCHAR wideCommand[MAX_PATH];
-    if (!ToWide(commandLine, wideCommand))
-        return;
-    sti->RegisterLaunchApplication(wideName, wideCommand);
-    // Made whatever the service answered: the registering application handles the press.
-    if (window)
-        PostMessageA(window, RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
+    return library;
+}
+
+bool FitsTheService(const char* appName)
+{
+    return appName && lstrlenA(appName) < MAX_PATH && IsStillImageEra();
 }
 
 } // namespace
@@ -76,30 +78,64 @@ bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, 
     return true;
 }
 
-int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window)
+StiSession::~StiSession()
 {
-    if (!appName || !IsStillImageEra())
-        return 1;
-    char commandLine[MAX_PATH];
-    if (lstrlenA(appName) >= MAX_PATH)
-        return 1;
-    if (reg && (!appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine)))
-        return 1;
+    if (sti_)
+        sti_->Release();
+    if (comInitialized_)
+        CoUninitialize();
+}
 
-    HRESULT init = CoInitialize(nullptr);
-    if (HMODULE library = LoadLibraryA("sti.dll")) {
+IStillImageW* StiSession::Service()
+{
+    if (started_)
+        return sti_;
+    started_ = true;
+    comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
+    if (HMODULE library = ServiceLibrary()) {
         auto create = reinterpret_cast<StiCreateInstanceFn>(
             reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
         IStillImageW* sti = nullptr;
         // The calling program's instance, not this library's.
-        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)) && sti) {
-            CallService(sti, appName, reg ? commandLine : nullptr, window);
-            sti->Release();
-        }
-        FreeLibrary(library);
+        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
+            sti_ = sti;
     }
-    if (SUCCEEDED(init))
-        CoUninitialize();
+    return sti_;
+}
+
+void StiSession::Register(const char* appName, const char* appPath, HWND window)
+{
+    char commandLine[MAX_PATH];
+    WCHAR wideName[MAX_PATH];
+    WCHAR wideCommand[MAX_PATH];
+    if (!FitsTheService(appName) || !appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine))
+        return;
+    IStillImageW* sti = Service();
+    if (!sti || !ToWide(appName, wideName) || !ToWide(commandLine, wideCommand))
+        return;
+    sti->RegisterLaunchApplication(wideName, wideCommand);
+    // Made whatever the service answered: the registering application handles the press.
+    if (window)
+        PostMessageA(window, RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
+}
+
+void StiSession::Unregister(const char* appName)
+{
+    WCHAR wideName[MAX_PATH];
+    if (!FitsTheService(appName))
+        return;
+    IStillImageW* sti = Service();
+    if (sti && ToWide(appName, wideName))
+        sti->UnregisterLaunchApplication(wideName);
+}
+
+int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window)
+{
+    StiSession session;
+    if (reg)
+        session.Register(appName, appPath, window);
+    else
+        session.Unregister(appName);
     return 1;
 }
 

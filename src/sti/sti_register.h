@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <cstddef>
 
+struct IStillImageW;
+
 namespace kvb {
 
 // The command line registered for an application: the directory part of appPath
@@ -12,10 +14,33 @@ namespace kvb {
 // False, with out left empty, when it would not fit in outSize bytes.
 bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, size_t outSize);
 
-// Registers (reg non-zero) or removes the application by name. When registering with a
-// window, that window is posted "ScannerButton" once the service was reached. Acts only
-// in the still-image era; a name or command line beyond the service's 260-character
-// limits is not handed to it at all. Always 1.
+// One conversation with the still-image service on the calling thread: COM, the service
+// library and one interface of it, obtained when the first application is handed over
+// and given back (interface released, COM uninitialised) when the session ends. A list
+// of applications entered in one session pays for that once, not once per application.
+// Acts only in the still-image era; a name or command line beyond the service's
+// 260-character limits is not handed to it at all, and needs no session. The service
+// library, once loaded, stays loaded in the process: loading it costs more than a
+// registration does.
+class StiSession {
+public:
+    StiSession() = default;
+    ~StiSession();
+    StiSession(const StiSession&) = delete;
+    StiSession& operator=(const StiSession&) = delete;
+    // Enters the application; a window given is then posted "ScannerButton" once the
+    // service was reached, whatever it answered.
+    void Register(const char* appName, const char* appPath, HWND window);
+    void Unregister(const char* appName);
+private:
+    IStillImageW* Service();
+    bool started_ = false;
+    bool comInitialized_ = false;
+    IStillImageW* sti_ = nullptr;
+};
+
+// Registers (reg non-zero) or removes the application by name, in a session of its own.
+// Always 1.
 int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window);
 
 } // namespace kvb

@@ -29,12 +29,14 @@ void RegisterEveryApplication()
     ReadRecords(file.get(), 0, count, list.records());
     // The file is not held open while the service works.
     file.Close();
+    // One session for the whole list: COM, the service library and its interface once.
+    StiSession service;
     for (DWORD i = 0; i < count; ++i) {
         char appName[kAppNameSize + 1];
         char appPath[kAppPathSize + 1];
         FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
         FieldToString(list.records()[i].AppPath, kAppPathSize, appPath, sizeof appPath);
-        StiRegisterLaunchApp(appName, appPath, 1, nullptr);
+        service.Register(appName, appPath, nullptr);
     }
 }
 
