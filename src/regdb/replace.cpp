@@ -7,8 +7,10 @@ namespace {
 constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
-// "AUTOLNCH.NEW" beside the file. Under the lock only one process builds it at a time.
-bool AsidePath(char (&aside)[MAX_PATH])
+// Beside the file, under the lock only one process uses them at a time:
+// "AUTOLNCH.NEW", where the next file is built, and "AUTOLNCH.OLD", a second name that
+// keeps the replaced file for a moment so that it becomes the next spare.
+bool SidePath(const char (&extension)[4], char (&side)[MAX_PATH])
 {
     const char* path = RegPath();
     if (!path)
@@ -16,9 +18,44 @@ bool AsidePath(char (&aside)[MAX_PATH])
     int len = lstrlenA(path);
     if (len < 3 || len >= MAX_PATH)
         return false;
-    CopyMemory(aside, path, len - 3);
-    CopyMemory(aside + len - 3, "NEW", 4);
+    CopyMemory(side, path, len - 3);
+    CopyMemory(side + len - 3, extension, 4);
     return true;
+}
+
+// Hard links and the link count came with later systems; without them every replace
+// builds into a new file and the replaced one is freed.
+using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+FARPROC Kernel32Export(const char* name)
+{
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
+}
+
+// A spare is built into only while it is no other file's name too: a hard link that a
+// user made to the database keeps what it held, as it would with a new file.
+bool OnlyName(HANDLE file)
+{
+    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
+        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
+    FILE_STANDARD_INFO info = {};
+    return query && query(file, FileStandardInfo, &info, sizeof info) && info.NumberOfLinks == 1;
+}
+
+// Gives the file about to be replaced the second name "AUTOLNCH.OLD". A name left there
+// by a process that died goes first.
+bool KeepReplacedFile(const char* kept)
+{
+    auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
+    if (!link)
+        return false;
+    if (link(kept, RegPath(), nullptr))
+        return true;
+    DWORD error = GetLastError();
+    DeleteFileA(kept);
+    return error == ERROR_ALREADY_EXISTS && link(kept, RegPath(), nullptr);
 }
 
 } // namespace
@@ -26,21 +63,38 @@ bool AsidePath(char (&aside)[MAX_PATH])
 HANDLE CreateAsideFile()
 {
     char aside[MAX_PATH];
-    if (!AsidePath(aside))
+    if (!SidePath("NEW", aside))
         return INVALID_HANDLE_VALUE;
-    return CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    // Building into the spare costs neither new blocks for the file nor, at the replace,
+    // the writing out of blocks never yet placed on disk; the build overwrites it whole
+    // and cuts it to its new length.
+    HANDLE h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS && !OnlyName(h)) {
+        CloseHandle(h);
+        DeleteFileA(aside);   // only this name goes; the other keeps its file
+        h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    }
+    return h;
 }
 
 bool ReplaceWithAside(HANDLE asideFile, bool built)
 {
     CloseHandle(asideFile);
     char aside[MAX_PATH];
-    if (!AsidePath(aside))
+    char kept[MAX_PATH];
+    if (!SidePath("NEW", aside) || !SidePath("OLD", kept))
         return false;
+    // Without a second name the replaced file is simply freed, and the next replace
+    // builds into a new one.
+    bool keeping = built && KeepReplacedFile(kept);
     for (int attempt = 0; built && attempt < kReplaceTries; ++attempt) {
-        if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            if (keeping && !MoveFileExA(kept, aside, 0))
+                DeleteFileA(kept);
             return true;
+        }
         // The replace is refused while another process has the file open: the classic
         // open calls cannot share delete. Readers hold it for a moment only; retry.
         DWORD error = GetLastError();
@@ -48,6 +102,9 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
             break;
         Sleep(kReplaceRetryMs);
     }
+    // Still the database's second name: only the name goes.
+    if (keeping)
+        DeleteFileA(kept);
     DeleteFileA(aside);
     return false;
 }

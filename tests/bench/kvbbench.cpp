@@ -50,9 +50,11 @@ std::string Name(unsigned i) { char s[32]; std::snprintf(s, sizeof s, "App%05u",
 std::string Path(unsigned i) { char s[64]; std::snprintf(s, sizeof s, "C:\\Apps\\app%05u\\app.exe", i); return s; }
 
 // The floor: open, read `readBytes` from offset 0, write `writeBytes` at `writeAt`, close.
+// A removal that may never lose the file writes its new contents through to the disk
+// before they take the old ones' place: its durable floor flushes the bytes written too.
 struct Floor {
     std::vector<uint8_t> buffer;
-    void operator()(DWORD readBytes, DWORD writeAt, DWORD writeBytes, bool truncate = false)
+    void operator()(DWORD readBytes, DWORD writeAt, DWORD writeBytes, bool truncate = false, bool flush = false)
     {
         HANDLE h = CreateFileA(RegDbPath().c_str(), GENERIC_READ | (writeBytes || truncate ? GENERIC_WRITE : 0),
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -65,6 +67,8 @@ struct Floor {
         }
         if (truncate)
             SetEndOfFile(h);
+        if (flush)
+            FlushFileBuffers(h);
         CloseHandle(h);
     }
 };
@@ -175,6 +179,11 @@ void EraRows(unsigned count)
         floor(size, at, size - at - 400, true);
         DeleteLaunchValue(middle);
     };
+    auto durableRemoveFloor = [&] {
+        DWORD at = 280 + 400 * (count / 2);
+        floor(size, at, size - at - 400, true, true);
+        DeleteLaunchValue(middle);
+    };
     auto install = [&] { InstallLaunchApp(addedName.c_str(), newPath.c_str()); };
     auto update = [&] { InstallLaunchApp(last.c_str(), lastPath.c_str()); };
     auto remove = [&] { UnregisterLaunchApp(middle.c_str()); };
@@ -186,13 +195,17 @@ void EraRows(unsigned count)
     restore();
     rows.push_back({"era, COM: InstallLaunchApp, update of the last record", Median(runs, [] {}, update),
                     Median(runs, [] {}, updateFloor)});
-    rows.push_back({"era, COM: UnregisterLaunchApp, middle record", Median(runs, restoreMiddle, remove),
-                    Median(runs, restoreMiddle, removeFloor)});
+    double removal = Median(runs, restoreMiddle, remove);
+    rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
+    rows.push_back({"  the same beside the durable floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
     CoUninitialize();
     rows.push_back({"era, no COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
                     Median(runs, restoreNew, [&] { appendFloor(); ComPair(); })});
-    rows.push_back({"era, no COM: UnregisterLaunchApp, middle record", Median(runs, restoreMiddle, remove),
+    removal = Median(runs, restoreMiddle, remove);
+    rows.push_back({"era, no COM: UnregisterLaunchApp, middle record", removal,
                     Median(runs, restoreMiddle, [&] { removeFloor(); ComPair(); })});
+    rows.push_back({"  the same beside the durable floor", removal,
+                    Median(runs, restoreMiddle, [&] { durableRemoveFloor(); ComPair(); })});
     restoreNew();
     PrintRows(count, rows);
 }
@@ -283,12 +296,12 @@ int main(int argc, char** argv)
         rows.push_back({"InstallLaunchApp, append",
                         Median(runs, restore, [&] { InstallLaunchApp(("New" + std::to_string(added++)).c_str(), "C:\\New\\new.exe"); }),
                         Median(runs, restore, [&] { floor(size, size, 400); floor(0, 0, 280); })});
-        rows.push_back({"UnregisterLaunchApp, middle record",
-                        Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); }),
-                        Median(runs, restore, [&] {
-                            DWORD at = 280 + 400 * (count / 2);
-                            floor(size, at, size - at - 400, true);
-                        })});
+        const DWORD at = 280 + 400 * (count / 2);
+        double removal = Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); });
+        rows.push_back({"UnregisterLaunchApp, middle record", removal,
+                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true); })});
+        rows.push_back({"  the same beside the durable floor", removal,
+                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true, true); })});
         restore();
         rows.push_back({"LaunchApplication, last record, live window",
                         Median(runs, [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} },

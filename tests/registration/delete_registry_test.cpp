@@ -9,11 +9,6 @@ using namespace kt;
 
 namespace {
 
-std::string AsidePath()
-{
-    return WindowsDir() + "\\AUTOLNCH.NEW";
-}
-
 // A file whose records carry bytes after their text's NUL, which a removal keeps.
 Bytes FiveRecords(const PrefsImage& prefs)
 {
@@ -51,7 +46,7 @@ TEST(DeleteRegistry, RemovesEveryRecordOfTheNameAndKeepsTheRestAsTheyWere)
     WriteDb(before);
     EXPECT_TRUE(kvb::DeleteRegistry("photo tool"));
     EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
-    EXPECT_FALSE(FileExists(AsidePath()));
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
 }
 
 TEST(DeleteRegistry, ANameNoRecordHasLeavesTheFileAsItWas)
@@ -99,16 +94,26 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
 // because the file is held open elsewhere, the file is rewritten where it is.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    struct Case { const char* name; bool staleAside; bool heldOpen; } cases[] = {
-        {"a file left aside by a process that died", true, false},
-        {"the file held open by a reader", false, true},
+    enum class Left { Nothing, JunkSpare, SecondName, JunkSecondName };
+    struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
+        {"a file left aside by a process that died", Left::JunkSpare, false},
+        {"a second name of the file left by a process that died", Left::SecondName, false},
+        {"an old file left under the second name", Left::JunkSecondName, false},
+        {"the file held open by a reader", Left::Nothing, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(KeptPath());
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
-        if (c.staleAside)
-            WriteFileBytes(AsidePath(), Bytes(1000, 0xEE));
+        if (c.left == Left::JunkSpare)
+            WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
+        if (c.left == Left::SecondName) {
+            ASSERT_TRUE(CreateHardLinkA(KeptPath().c_str(), RegDbPath().c_str(), nullptr));
+        }
+        if (c.left == Left::JunkSecondName)
+            WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
         HANDLE reader = INVALID_HANDLE_VALUE;
         if (c.heldOpen) {
             // As the library's own readers open it: sharing reading and writing, not deletion.
@@ -127,8 +132,54 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             seen.resize(got);
             EXPECT_TRUE(SameBytes(seen, expected)) << "the reader's file is the one rewritten";
             CloseHandle(reader);
+            EXPECT_FALSE(FileExists(SparePath())) << "a replace that did not happen keeps no spare";
         }
-        EXPECT_FALSE(FileExists(AsidePath()));
+        EXPECT_EQ(WhatIsLeftBesideDb(c.heldOpen), "");
+    }
+}
+
+// Each removal builds into the spare the last one kept, which is the file it replaced,
+// and never into a file that has another name as well.
+TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
+{
+    const std::string userLink = WindowsDir() + "\\kvbt_user_link.dat";
+    struct Case { const char* name; bool userLinksTheDb; bool spareLinked; } cases[] = {
+        {"the spare is the file before the last removal", false, false},
+        {"a name a user gave the database keeps what it held", true, false},
+        {"a spare that is another file's name too is not written", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(userLink);
+        Bytes before = FiveRecords(UnusualPrefs());
+        WriteDb(before);
+        if (c.userLinksTheDb) {
+            ASSERT_TRUE(CreateHardLinkA(userLink.c_str(), RegDbPath().c_str(), nullptr));
+        }
+        const Bytes other(1000, 0xEE);
+        if (c.spareLinked) {
+            WriteFileBytes(userLink, other);
+            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), userLink.c_str(), nullptr));
+        }
+        EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
+        const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
+        EXPECT_TRUE(SameBytes(ReadDb(), once));
+        if (!c.userLinksTheDb) {
+            EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
+            EXPECT_EQ(WhatIsLeftBesideDb(), "");
+        }
+        EXPECT_TRUE(kvb::DeleteRegistry("Alpha"));
+        EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
+        EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), once));
+        EXPECT_EQ(WhatIsLeftBesideDb(), "");
+        if (c.userLinksTheDb) {
+            EXPECT_TRUE(SameBytes(ReadFileBytes(userLink), before)) << "the user's name of the file";
+        }
+        if (c.spareLinked) {
+            EXPECT_TRUE(SameBytes(ReadFileBytes(userLink), other)) << "the other file";
+        }
+        DeleteIfPresent(userLink);
     }
 }
 

@@ -71,10 +71,11 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
 {
     const Bytes before = Sample();
     WriteDb(before);
+    DeleteIfPresent(SparePath());
     ListMemoryRefused refused;
     EXPECT_TRUE(kvb::DeleteRegistry("zelkor quorvane"));
     EXPECT_TRUE(SameBytes(ReadDb(), before));
-    EXPECT_FALSE(FileExists(WindowsDir() + "\\AUTOLNCH.NEW"));
+    EXPECT_FALSE(FileExists(SparePath()));
 }
 
 } // namespace

@@ -66,11 +66,6 @@ std::vector<Bytes> StartingRecords(uint32_t seed)
     return records;
 }
 
-std::string AsidePath()
-{
-    return WindowsDir() + "\\AUTOLNCH.NEW";
-}
-
 // The file once the killed process has really gone. Under Wine the process counts as
 // ended as soon as it is told to stop, while a write it had begun still runs to its
 // end; a file read at that moment is half old, half new.
@@ -205,7 +200,8 @@ protected:
     void TearDown() override
     {
         RemoveDb();
-        DeleteIfPresent(AsidePath());
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(KeptPath());
         ResetLaunchEvent();
     }
 
@@ -221,7 +217,7 @@ protected:
     {
         if (starting) {
             WriteDb(*starting);
-            DeleteIfPresent(AsidePath());
+            DeleteIfPresent(KeptPath());
         }
         ResetLaunchEvent();
         Process holder;
@@ -313,7 +309,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     EXPECT_LT(NowUs() - start, 3e6) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
     EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
-    EXPECT_FALSE(FileExists(AsidePath())) << "the finished call leaves nothing beside the file";
+    EXPECT_EQ(WhatIsLeftBesideDb(c.fileHeldOpen), "") << "the finished call leaves nothing beside the file but its spare";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),

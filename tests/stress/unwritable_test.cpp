@@ -196,6 +196,7 @@ KT_CHILD(check)
 TEST_F(Unwritable, ADirectoryInPlaceOfTheFile)
 {
     RemoveDb();
+    DeleteIfPresent(AsidePath());   // the spare an earlier removal kept
     ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
     std::string inside = RegDbPath() + "\\inside.txt";
     WriteFileBytes(inside, Bytes{'k', 'e', 'e', 'p'});

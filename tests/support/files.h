@@ -17,6 +17,16 @@ Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
 void RemoveDb();
 
+// Beside the database: "AUTOLNCH.NEW", the spare a removal builds the next file into,
+// and "AUTOLNCH.OLD", the second name that keeps the replaced file during a removal.
+std::string SparePath();
+std::string KeptPath();
+// What a finished removal may leave beside the database: its spare, a file of its own
+// (never a second name of the database, which the next removal would build into), and
+// no second name; after a removal that found the file held open, the second name may
+// stay, as long as it names the database. Empty when that holds, else what is wrong.
+std::string WhatIsLeftBesideDb(bool heldOpen = false);
+
 std::string ExePath();
 std::string ExeDir();
 // A helper program beside the test program, or in the folder above it (for the
