@@ -9,6 +9,7 @@
 #define KVBREG32_H
 
 #include <windows.h>
+#include "kvbreg32_version.h"   /* KVBREG32_VERSION_MAJOR, _MINOR, _PATCH */
 
 #ifdef __cplusplus
 extern "C" {

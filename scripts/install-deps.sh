@@ -8,6 +8,13 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -d /usr/src/googletest ] || need+=(googletest)
 command -v cppcheck >/dev/null || need+=(cppcheck)
+# Microsoft-format tools: the import library for Microsoft's linker (llvm-dlltool), and the
+# SDK test's caller built as Microsoft's compiler and linker build one (clang, lld-link).
+command -v clang >/dev/null || need+=(clang)
+command -v lld-link >/dev/null || need+=(lld)
+{ command -v llvm-dlltool >/dev/null && command -v llvm-readobj >/dev/null; } || need+=(llvm)
+# The SDK test builds a consumer through its pkg-config file.
+command -v pkg-config >/dev/null || need+=(pkg-config)
 # Locale sources, for the test that runs under a double-byte ANSI code page.
 [ -f /usr/share/i18n/locales/ja_JP ] || need+=(locales)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)

@@ -1,5 +1,6 @@
 #include "api/launch_event.h"
 #include "kvbreg32.h"
+#include "presslog/loglock.h"
 #include "regdb/dblock.h"
 
 namespace kvb {
@@ -32,6 +33,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
             CloseHandle(kvb::g_launchEvent);
         kvb::g_launchEvent = nullptr;
         kvb::CloseRegDbLock();
+        kvb::ClosePressLogLock();
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 #include "kvbreg32.h"
 #include "api/launch_event.h"
 #include "launch/exec_result.h"
+#include "launch/press_note.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -23,13 +24,13 @@ int ComparableLength(const char* wanted)
 }
 
 // Reads the first matching record of the open file; false when none matches.
-bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecord& found)
+bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecord& found, WORD& foundIndex)
 {
     int length = ComparableLength(wanted);
     if (length < 0)
         return false;
     bool matched = false;
-    ScanRecords(file, ReadCount(file), [&](WORD, RegistryRecord& record) {
+    ScanRecords(file, ReadCount(file), [&](WORD index, RegistryRecord& record) {
         // Equal apart from the letter case of a to z.
         bool same = field == MatchField::AppName
                         ? FieldEqualsUpperCase(record.AppName, kAppNameSize, wanted, length)
@@ -37,6 +38,7 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
         if (!same)
             return Visit::Next;
         found = record;
+        foundIndex = index;
         matched = true;
         return Visit::Stop;
     });
@@ -50,31 +52,38 @@ HWND RecordWindow(const RegistryRecord& record)
 
 // The application is started from its command line; LaunchAppPath and LaunchPending
 // are already in the file, so the new instance finds them.
-void StartApplication(const char* appName, const char* appPath)
+UINT StartApplication(const char* appName, const char* appPath)
 {
     HANDLE launched = LaunchEvent();
     if (launched)
         SetEvent(launched);
     UINT result = WinExec(appPath, SW_SHOW);
     if (ExecStarted(result))
-        return;
+        return result;
     if (ExecFailureUnregisters(result))
         UnregisterLaunchApp(appName);
     if (launched)
         ResetEvent(launched);
+    return result;
 }
 
 BOOL Dispatch(MatchField field, const char* wanted)
 {
+    // Written to the press log when the call returns, after the database lock is let go.
+    PressNote note(field == MatchField::AppName ? PressCall::LaunchApplication : PressCall::LaunchExe, wanted);
     RegistryRecord record;
+    WORD index = 0;
     bool alive = false;
     {
         // The search and the Preferences update are one read-modify-write: the record
         // found is the one recorded as launched. Nothing that can block happens here.
         RegDbLock lock;
         RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-        if (!file.valid() || !FindRecord(file.get(), field, wanted, record))
+        if (!file.valid())
+            note.DatabaseUnavailable();
+        if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
             return TRUE;
+        note.Found(index, record);
         HWND window = RecordWindow(record);
         alive = window && IsWindow(window);
         Preferences prefs;
@@ -86,14 +95,15 @@ BOOL Dispatch(MatchField field, const char* wanted)
         WritePreferences(file.get(), &prefs);
     }
     if (alive) {
-        PostMessageA(RecordWindow(record), RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
+        note.Told(RecordWindow(record),
+                  PostMessageA(RecordWindow(record), RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0));
         return TRUE;
     }
     char appName[kAppNameSize + 1];
     char appPath[kAppPathSize + 1];
     FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
     FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
-    StartApplication(appName, appPath);
+    note.Ran(StartApplication(appName, appPath));
     return TRUE;
 }
 

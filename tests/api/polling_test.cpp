@@ -4,6 +4,7 @@
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/stopwatch.h"
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -16,6 +17,11 @@ TEST(Polling, FreshDatabaseSaysOn)
     EXPECT_EQ(CheckPollingState(), 1u);
     EXPECT_EQ(ReadDb(), InitialDb());
 }
+
+// The pause that follows the broadcast, and a bound that tells a call without it from
+// one with it on a busy machine.
+constexpr DWORD kSettleMs = 1000;
+constexpr DWORD kNoPause = SawPauseOf(kSettleMs);
 
 TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
 {
@@ -33,23 +39,23 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         Bytes before = ReadDb();
-        DWORD start = GetTickCount();
+        Stopwatch call;
         EXPECT_EQ(SetPollingState(c.state), c.result);
-        DWORD took = GetTickCount() - start;
+        DWORD took = call.Ms();
         EXPECT_EQ(CheckPollingState(), static_cast<DWORD>(c.stored));
         if (c.result) {
             Bytes expected = before;
             PutWord(expected, kOffPolling, static_cast<uint16_t>(c.stored));
             EXPECT_EQ(ReadDb(), expected) << "only PollingState changes";
             if (era) {
-                EXPECT_LT(took, 500u) << "no broadcast and no pause in the era";
+                EXPECT_LT(took, kNoPause) << "no broadcast and no pause in the era";
             } else {
-                EXPECT_GE(took, 990u) << "the broadcast is followed by a pause";
+                EXPECT_GE(took, SawPauseOf(kSettleMs)) << "the broadcast is followed by a pause";
                 told.push_back(static_cast<UINT_PTR>(c.stored));
             }
         } else {
             EXPECT_EQ(ReadDb(), before);
-            EXPECT_LT(took, 500u);
+            EXPECT_LT(took, kNoPause);
         }
     }
     listener.Stop();
@@ -67,9 +73,9 @@ TEST(Polling, AHungWindowDoesNotHangTheCaller)
     std::string ready = TempPath("hung");
     Process hung = Start("\"" + HelperPath("hungwindow") + "\" \"" + ready + "\" 60000");
     ASSERT_TRUE(WaitUntil([&] { return FileExists(ready); }, 15000));
-    DWORD start = GetTickCount();
+    Stopwatch call;
     EXPECT_TRUE(SetPollingState(0));
-    DWORD took = GetTickCount() - start;
+    DWORD took = call.Ms();
     hung.Kill();
     DeleteIfPresent(ready);
     EXPECT_LT(took, 10000u);

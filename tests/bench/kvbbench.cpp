@@ -1,7 +1,7 @@
 // Cost of the exported calls at large databases, beside the floor each cannot go below:
 // one read of the bytes it must look at plus one write of the bytes it changes, done with
-// plain CreateFile/ReadFile/WriteFile. Run outside the still-image era, that is the
-// database work alone. Run in the era (a copy named for a recent Windows), the
+// plain CreateFile/ReadFile/WriteFile (for a press, also one entry of the press log). Run
+// outside the still-image era, that is the database work alone. Run in the era (a copy named for a recent Windows), the
 // registration calls also pay what the still-image service writes, one registry value
 // per application, and the floor holds that value too; from a thread without COM it
 // holds one CoInitialize/CoUninitialize pair as well. In the era the button support
@@ -12,6 +12,7 @@
 #include "kvbreg32.h"
 #include "support/dbimage.h"
 #include "support/files.h"
+#include "support/logimage.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,25 @@ void UpdateRows(unsigned count)
     PrintRows(count, {{"era: UpdateButtonSupport, what the records add", full - none, floorUs}});
 }
 
+// One press log entry's floor: open the log, read its header, write one entry and the
+// header back, close.
+struct LogFloor {
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kLogEntry);
+    DWORD slot = 0;
+    void operator()()
+    {
+        HANDLE h = CreateFileA(PressLogPath().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD n = 0;
+        ReadFile(h, buffer.data(), kLogHeader, &n, nullptr);
+        SetFilePointer(h, static_cast<LONG>(kLogHeader + kLogEntry * (slot++ % kLogSlots)), nullptr, FILE_BEGIN);
+        WriteFile(h, buffer.data(), kLogEntry, &n, nullptr);
+        SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+        WriteFile(h, buffer.data(), kLogHeader, &n, nullptr);
+        CloseHandle(h);
+    }
+};
+
 LRESULT CALLBACK QuietProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 } // namespace
@@ -303,10 +323,13 @@ int main(int argc, char** argv)
         rows.push_back({"  the same beside the durable floor", removal,
                         Median(runs, restore, [&] { floor(size, at, size - at - 400, true, true); })});
         restore();
+        // Every press also writes one entry of the press log; the first makes the log.
+        LaunchApplication(last.c_str());
+        LogFloor logFloor;
         rows.push_back({"LaunchApplication, last record, live window",
                         Median(runs, [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} },
                                [&] { LaunchApplication(last.c_str()); }),
-                        Median(runs, nothing, [&] { floor(size, 2, 278); })});
+                        Median(runs, nothing, [&] { floor(size, 2, 278); logFloor(); })});
         rows.push_back({"IsAppAlone", Median(runs, nothing, [&] { IsAppAlone(lastPath.c_str()); }),
                         Median(runs, nothing, [&] { floor(2, 0, 0); })});
         rows.push_back({"CheckPollingState", Median(runs, nothing, [&] { CheckPollingState(); }),

@@ -1,6 +1,8 @@
 // A stand-in for the legacy button manager: a top-level window of its class that goes
 // a while after it is asked to close, or not at all. It writes "ready" into its log once
-// the window exists and "close" for every WM_CLOSE it receives.
+// the window exists and "close" for every WM_CLOSE it receives, followed by "asked US"
+// and, when the window goes, "gone US": moments by the performance counter, which every
+// process shares, in microseconds.
 // usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS
 // Exit code 0 when it closed on request, 1 when its lifetime ended first.
 #include "helper_window.h"
@@ -20,18 +22,30 @@ void LogLine(const char* line)
     HelperLog(g_log, line);
 }
 
+void LogMoment(const char* what)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    HelperLog(g_log, std::string(what) + " " +
+                         std::to_string(static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart)));
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CLOSE:
         LogLine("close");
+        LogMoment("asked");
         // The window stays until the delay has passed, as a busy program's would.
         if (!g_ignoreClose)
             SetTimer(window, kCloseTimer, g_closeDelayMs ? g_closeDelayMs : 1, nullptr);
         return 0;
     case WM_TIMER:
-        if (wParam == kCloseTimer)
+        if (wParam == kCloseTimer) {
             g_exitCode = 0;
+            LogMoment("gone");
+        }
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:

@@ -1,9 +1,12 @@
 // The database lock, across two processes.
 #include "regdb/dblock.h"
+#include "support/files.h"
 #include "support/processes.h"
+#include "support/stopwatch.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <string>
 
 using namespace kt;
 
@@ -29,18 +32,23 @@ Process ChildHoldingLock(const std::string& role, const std::string& args)
 
 DWORD MsToTakeLock(bool& owned)
 {
-    DWORD start = GetTickCount();
+    Stopwatch wait;
     kvb::RegDbLock lock;
     owned = lock.owned();
-    return GetTickCount() - start;
+    return wait.Ms();
 }
 
 } // namespace
 
+// args: MS [FILE], FILE to receive the moment the lock was taken, in microseconds.
 KT_CHILD(holdlock)
 {
     DWORD ms = argc > 0 ? std::strtoul(argv[0], nullptr, 10) : 1000;
     kvb::RegDbLock lock;
+    if (argc > 1) {
+        std::string at = std::to_string(NowUs());
+        WriteFileBytes(argv[1], Bytes(at.begin(), at.end()));
+    }
     HANDLE taken = TakenEvent();
     SetEvent(taken);
     Sleep(ms);
@@ -59,12 +67,20 @@ KT_CHILD(abandonlock)
 
 TEST(RegDbLock, AnotherProcessWaitsForTheHolder)
 {
-    Process child = ChildHoldingLock("holdlock", "1500");
+    constexpr DWORD kHoldMs = 1500;
+    // The hold is timed from the moment the child took the lock, by the counter every
+    // process shares, so that this process waking late to the child's word shortens nothing.
+    std::string takenAt = TempPath("taken_at");
+    Process child = ChildHoldingLock("holdlock", std::to_string(kHoldMs) + " \"" + takenAt + "\"");
     bool owned = false;
     DWORD waited = MsToTakeLock(owned);
+    const double now = NowUs();
     EXPECT_TRUE(owned);
-    EXPECT_GE(waited, 1000u);
-    EXPECT_LT(waited, 4500u);
+    Bytes at = ReadFileBytes(takenAt);
+    DeleteIfPresent(takenAt);
+    const double heldUs = now - std::strtod(std::string(at.begin(), at.end()).c_str(), nullptr);
+    EXPECT_GE(heldUs, SawPauseOf(kHoldMs) * 1e3) << "waited for the holder";
+    EXPECT_LT(waited, kvb::kRegDbLockWaitMs) << "took the lock when it was given back, not at the time-out";
     EXPECT_EQ(child.Wait(10000), 0u);
 }
 
@@ -75,7 +91,7 @@ TEST(RegDbLock, AnAbandonedLockCountsAsTaken)
     bool owned = false;
     DWORD waited = MsToTakeLock(owned);
     EXPECT_TRUE(owned);
-    EXPECT_LT(waited, 1000u);
+    EXPECT_LT(waited, kNoHangMs) << "no wait for a lock nobody holds";
 }
 
 TEST(RegDbLock, TheWaitIsBounded)
@@ -84,7 +100,7 @@ TEST(RegDbLock, TheWaitIsBounded)
     bool owned = true;
     DWORD waited = MsToTakeLock(owned);
     EXPECT_FALSE(owned) << "went on without the lock";
-    EXPECT_GE(waited, kvb::kRegDbLockWaitMs - 100);
-    EXPECT_LT(waited, kvb::kRegDbLockWaitMs + 2000);
+    EXPECT_GE(waited, SawPauseOf(kvb::kRegDbLockWaitMs));
+    EXPECT_LT(waited, kvb::kRegDbLockWaitMs + kNoHangMs);
     child.Kill();
 }

@@ -6,6 +6,7 @@
 #include "registration/same_bytes.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/stopwatch.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace {
 // Another thread takes the lock, and before it gives it back replaces the file.
 struct Holder {
     Bytes replacement;
+    double givenBackUs = 0;   // when it was about to give the lock back
     HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ~Holder() { CloseHandle(taken); }
 };
@@ -31,6 +33,7 @@ DWORD WINAPI HoldAndReplace(LPVOID arg)
     SetEvent(holder->taken);
     Sleep(400);
     WriteDb(holder->replacement);
+    holder->givenBackUs = NowUs();
     ReleaseMutex(lock);
     CloseHandle(lock);
     return 0;
@@ -70,12 +73,13 @@ TEST(RegistryLock, EachOperationSeesWhatTheHolderWrote)
         HANDLE thread = CreateThread(nullptr, 0, HoldAndReplace, &holder, 0, nullptr);
         ASSERT_NE(thread, nullptr);
         ASSERT_EQ(WaitForSingleObject(holder.taken, 5000), WAIT_OBJECT_0);
-        DWORD start = GetTickCount();
         c.op();
-        DWORD took = GetTickCount() - start;
+        const double doneUs = NowUs();
         ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
         CloseHandle(thread);
-        EXPECT_GE(took, 300u) << "waited for the holder";
+        // Whether the call ended after the holder gave the lock back, not how long it
+        // took: this thread can wake late to the holder's word on a busy machine.
+        EXPECT_GE(doneUs, holder.givenBackUs) << "waited for the holder";
         EXPECT_TRUE(SameBytes(ReadDb(), c.expected));
     }
 }

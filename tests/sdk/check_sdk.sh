@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The installed SDK, as a C program outside this tree uses it: install into a scratch
 # prefix, check the layout, build caller.c against nothing but the installed include/ and
-# lib/ (once with each import library), and run each build under Wine beside the installed DLL.
+# lib/ (once with each import library, once through the CMake package, once through
+# pkg-config), build bare_caller.c as Microsoft's tools would (clang for the Microsoft ABI,
+# lld-link with /safeseh, no C runtime; once bound at load time, once delay-loaded), run
+# each build under Wine beside the installed DLL, and check that the release zip holds the
+# same files and runs the caller.
 # usage: check_sdk.sh BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM
+# The Microsoft-format tools and the rest come in the environment: KVB_CLANG, KVB_LLD_LINK,
+# KVB_LLVM_DLLTOOL, KVB_LLVM_READOBJ, KVB_OBJCOPY, KVB_CPACK, KVB_PKG_CONFIG, KVB_TOOLCHAIN.
 set -u
 if [ $# -ne 9 ]; then
   echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM" >&2
@@ -26,13 +32,22 @@ fi
 
 fail=0
 # The whole layout: nothing missing, and nothing the SDK does not ship (test programs).
-want_files="bin/kvbenrol.exe
+want_files="CHANGELOG.md
+README.md
+bin/kvbenrol.exe
+bin/kvbenrol.exe.debug
 bin/kvbreg.exe
+bin/kvbreg.exe.debug
 bin/kvbreg32.dll
+bin/kvbreg32.dll.debug
 include/kvbreg32.h
+include/kvbreg32_version.h
+lib/cmake/kvbreg32/kvbreg32Config.cmake
+lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake
 lib/kvbreg32.def
 lib/kvbreg32.lib
-lib/libkvbreg32.dll.a"
+lib/libkvbreg32.dll.a
+lib/pkgconfig/kvbreg32.pc"
 got_files=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$got_files" != "$want_files" ]; then
   echo "installed files differ:"; echo "want:"; echo "$want_files"; echo "got:"; echo "$got_files"; fail=1
@@ -91,5 +106,155 @@ for build_as in "dlla:-L$sdk/lib -lkvbreg32" "lib:$sdk/lib/kvbreg32.lib"; do
   if [ "$rc" != 0 ]; then echo "[$tag] caller.exe exited with $rc"; fail=1; fi
 done
 
-[ $fail = 0 ] && echo "the installed SDK works for a C caller (both import libraries)"
+clang=${KVB_CLANG:-clang} lld_link=${KVB_LLD_LINK:-lld-link} llvm_dlltool=${KVB_LLVM_DLLTOOL:-llvm-dlltool}
+readobj=${KVB_LLVM_READOBJ:-llvm-readobj} objcopy=${KVB_OBJCOPY:-objcopy} cpack=${KVB_CPACK:-cpack}
+pkg_config=${KVB_PKG_CONFIG:-pkg-config} toolchain=${KVB_TOOLCHAIN:-}
+
+# Runs a built caller beside a copy of the DLL; the caller's exit code is its failure count.
+run_caller() {   # tag dir exe dll
+  if [ "$4" != "$2/kvbreg32.dll" ]; then cp "$4" "$2/" || { fail=1; return; }; fi
+  (cd "$2" && "$wine_run" "./$3") 2>&1 | tr -d '\r' | sed "s/^/[$1] /"
+  local rc=${PIPESTATUS[0]}
+  if [ "$rc" != 0 ]; then echo "[$1] $3 exited with $rc"; fail=1; fi
+}
+
+# The shipped binaries are stripped; each names its debug file, which holds the symbols.
+for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
+  bin=$sdk/bin/$f
+  if "$objdump" -h "$bin" | grep -q '\.debug_info'; then echo "bin/$f is not stripped"; fail=1; fi
+  if ! "$objdump" -h "$bin.debug" 2>/dev/null | grep -q '\.debug_info'; then
+    echo "bin/$f.debug holds no debug information"; fail=1
+  fi
+  rm -f "$scratch/debuglink"
+  "$objcopy" --dump-section .gnu_debuglink="$scratch/debuglink" "$bin" "$scratch/dump.tmp" 2>/dev/null
+  if ! grep -qaF "$f.debug" "$scratch/debuglink" 2>/dev/null; then
+    echo "bin/$f does not name $f.debug in a .gnu_debuglink"; fail=1
+  fi
+done
+
+# Microsoft's way: SafeSEH-marked objects, /safeseh, no C runtime, import libraries of the
+# system DLLs made from a few lines of .def.
+ms=$scratch/ms
+mkdir -p "$ms"
+printf '%s\n' "LIBRARY kernel32.dll" EXPORTS ExitProcess@4 GetStdHandle@4 WriteFile@20 lstrlenA@4 \
+  lstrcatA@8 GetWindowsDirectoryA@8 DeleteFileA@4 GetLastError@0 GetModuleHandleA@4 LoadLibraryA@4 \
+  GetProcAddress@8 >"$ms/kernel32.def"
+printf '%s\n' "LIBRARY user32.dll" EXPORTS RegisterWindowMessageA@4 >"$ms/user32.def"
+for dll in kernel32 user32; do
+  "$llvm_dlltool" -m i386 -k -d "$ms/$dll.def" -D "$dll.dll" -l "$ms/$dll.lib" || { echo "llvm-dlltool: $dll.lib"; fail=1; }
+done
+IFS=. read -r major minor patch <<<"$version"
+want_ms_calls="CheckPollingState
+InstallLaunchApp
+IsAppAlone
+UnregisterLaunchApp"
+for variant in bound delayed; do
+  tag=lld-link-$variant dir=$ms/$variant
+  mkdir -p "$dir"
+  defs=(-DEXPECTED_MAJOR="$major" -DEXPECTED_MINOR="$minor" -DEXPECTED_PATCH="$patch")
+  link_extra=()
+  if [ $variant = delayed ]; then defs+=(-DDELAY_LOADED); link_extra=(/delayload:kvbreg32.dll); fi
+  if ! "$clang" --target=i686-w64-windows-gnu -c -O2 -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "${defs[@]}" \
+       "$source/tests/sdk/bare_caller.c" -o "$dir/caller.obj"; then
+    echo "[$tag] bare_caller.c does not compile"; fail=1; continue
+  fi
+  if ! "$lld_link" /nologo /safeseh /entry:entry /subsystem:console /nodefaultlib /out:"$dir/caller.exe" \
+       "$dir/caller.obj" "$sdk/lib/kvbreg32.lib" "$ms/kernel32.lib" "$ms/user32.lib" "${link_extra[@]}"; then
+    echo "[$tag] lld-link refuses the SDK's kvbreg32.lib"; fail=1; continue
+  fi
+  # The kvbreg32.dll imports, as "Import NAME" or "DelayImport NAME" lines.
+  imports=$("$readobj" --coff-imports "$dir/caller.exe" | awk '
+    /^(Delay)?Import \{/ {kind = $1; dll = ""; next}
+    /^ *Name: / {dll = tolower($2); next}
+    /^ *Symbol: / && dll == "kvbreg32.dll" {print kind, $2}' | LC_ALL=C sort)
+  kind=Import; [ $variant = delayed ] && kind=DelayImport
+  want=$(printf '%s\n' "$want_ms_calls" | sed "s/^/$kind /")
+  if [ "$imports" != "$want" ]; then
+    echo "[$tag] caller.exe's imports from kvbreg32.dll differ:"
+    echo "want:"; echo "$want"; echo "got:"; echo "$imports"; fail=1
+  fi
+  run_caller "$tag" "$dir" caller.exe "$sdk/bin/kvbreg32.dll"
+done
+
+# The CMake package: a consumer found through find_package, and one refused (wrong bitness,
+# another major version) at configure time.
+if [ -n "$toolchain" ]; then
+  pkg=$scratch/find_package
+  if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+       -DCMAKE_PREFIX_PATH="$sdk" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
+     "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
+    run_caller find_package "$pkg" caller.exe "$sdk/bin/kvbreg32.dll"
+  else
+    echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
+  fi
+else
+  echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
+fi
+# pointer size | version asked for | what configuring says (empty: it must succeed)
+probes="4|1.0|
+4|$major|
+4|$((major + 1)).0|The following configuration files were considered but not accepted
+4|0.9|The following configuration files were considered but not accepted
+8|1.0|holds the 32-bit (x86) DLL only; this project builds 64-bit code"
+while IFS='|' read -r size asked says; do
+  out=$("$cmake" -S "$source/tests/sdk/probe" -B "$scratch/probe_${size}_$asked" -DCMAKE_PREFIX_PATH="$sdk" \
+        -DPROBE_POINTER_SIZE="$size" -DPROBE_VERSION="$asked" 2>&1)
+  rc=$?
+  if [ -z "$says" ]; then
+    if [ $rc != 0 ] || ! grep -qF "kvbreg32 $version: $sdk/bin/kvbreg32.dll $sdk/lib/libkvbreg32.dll.a" <<<"$out"; then
+      echo "[package] a ${size}-byte-pointer project asking for $asked is not given the SDK:"; echo "$out"; fail=1
+    fi
+  elif [ $rc = 0 ] || ! tr -s ' \n' ' ' <<<"$out" | grep -qF "$says"; then
+    echo "[package] a ${size}-byte-pointer project asking for $asked is not refused with \"$says\":"; echo "$out"; fail=1
+  fi
+done <<<"$probes"
+
+# pkg-config, from the installed tree's lib/pkgconfig alone.
+pcdir=$scratch/pkg-config
+mkdir -p "$pcdir"
+if flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" "$pkg_config" --cflags --libs kvbreg32) &&
+   pc_version=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" "$pkg_config" --modversion kvbreg32); then
+  [ "$pc_version" = "$version" ] || { echo "[pkg-config] version $pc_version, not $version"; fail=1; }
+  # shellcheck disable=SC2086 # pkg-config's flags are split on purpose
+  if "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" -o "$pcdir/caller.exe" $flags -lversion; then
+    run_caller pkg-config "$pcdir" caller.exe "$sdk/bin/kvbreg32.dll"
+  else
+    echo "[pkg-config] caller.c does not build with: $flags"; fail=1
+  fi
+else
+  echo "[pkg-config] kvbreg32.pc is not found or not usable in $sdk/lib/pkgconfig"; fail=1
+fi
+
+# The release zip: the installed files, byte for byte, under kvbreg32-VERSION-win32/, and
+# the Microsoft-built caller runs from its bin/.
+zipname=kvbreg32-$version-win32
+if "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" 2>&1 &&
+   [ -f "$scratch/dist/$zipname.zip" ]; then
+  mkdir -p "$scratch/unzipped"
+  (cd "$scratch/unzipped" && "$cmake" -E tar xf "$scratch/dist/$zipname.zip")
+  zipped=$scratch/unzipped/$zipname
+  got_zip=$(cd "$zipped" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+  if [ "$got_zip" != "$want_files" ]; then
+    echo "[zip] $zipname.zip holds other files:"; echo "want:"; echo "$want_files"; echo "got:"; echo "$got_zip"; fail=1
+  else
+    for f in $want_files; do
+      cmp -s "$sdk/$f" "$zipped/$f" || { echo "[zip] $f differs from the installed one"; fail=1; }
+    done
+  fi
+  # The same pkg-config file names the unpacked tree: it is relocatable.
+  zip_flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$zipped/lib/pkgconfig" "$pkg_config" --cflags kvbreg32 2>&1)
+  case $zip_flags in
+    *"$zipped/lib/pkgconfig/../../include"*|*"$zipped/include"*) ;;
+    *) echo "[zip] its kvbreg32.pc does not name the unpacked tree: $zip_flags"; fail=1 ;;
+  esac
+  if [ -f "$ms/bound/caller.exe" ]; then
+    cp "$ms/bound/caller.exe" "$zipped/bin/" && run_caller zip "$zipped/bin" caller.exe "$zipped/bin/kvbreg32.dll"
+  else
+    echo "[zip] no Microsoft-built caller to run from it"; fail=1
+  fi
+else
+  echo "[zip] cpack did not make $zipname.zip:"; cat "$scratch/cpack.log"; fail=1
+fi
+
+[ $fail = 0 ] && echo "the installed SDK and its zip work for C callers (MinGW, Microsoft-style, find_package, pkg-config)"
 exit $fail

@@ -303,10 +303,10 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     // same call run to its end completes the work at once: the lock the killed process
     // held does not hold it up.
     const KilledCall last = c.expect(records, target);
-    double start = NowUs();
+    // The call alone is timed: starting the child can take seconds on a busy machine.
     Run run = RunChild(nullptr, nameFor(target), -1);
     EXPECT_TRUE(run.finished);
-    EXPECT_LT(NowUs() - start, 3e6) << "the next call waited for the dead process's lock";
+    EXPECT_LT(run.callUs, kNoHangMs * 1e3) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
     EXPECT_EQ(after, Done(last)) << Difference(after, Done(last));
     EXPECT_EQ(WhatIsLeftBesideDb(c.fileHeldOpen), "") << "the finished call leaves nothing beside the file but its spare";

@@ -72,18 +72,6 @@ bool StartingLine::ReadyAndWait(const std::string& name, DWORD timeoutMs)
     return released;
 }
 
-double NowUs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
 void SpinUs(double us)
 {
     double until = NowUs() + us;

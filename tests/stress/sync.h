@@ -1,5 +1,6 @@
 // Synchronisation between a test and its child processes, by name, and precise timing.
 #pragma once
+#include "support/stopwatch.h"
 #include <windows.h>
 #include <string>
 
@@ -45,7 +46,7 @@ private:
 };
 
 // Microseconds from a fixed point, for spacing kills finer than Sleep can.
-double NowUs();
+using kt::NowUs;
 void SpinUs(double us);
 
 } // namespace stress

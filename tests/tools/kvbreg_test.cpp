@@ -2,9 +2,11 @@
 // database, and the checker against damaged copies.
 #include "kvbreg32.h"
 #include "support/files.h"
+#include "support/logimage.h"
 #include "support/processes.h"
 #include "tool_run.h"
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 using namespace kt;
 
@@ -25,14 +27,30 @@ uint32_t WindowValue(HWND window)
     return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
 }
 
+// Where Windows' file virtualization keeps this user's copy of the database.
+std::string VirtualStoreCopyPath()
+{
+    char local[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)))
+        return "";
+    return std::string(local) + "\\VirtualStore" + RegDbPath().substr(2);
+}
+
 class Kvbreg : public testing::Test {
 protected:
-    void SetUp() override { RemoveDb(); }
+    // The presses of one test must not show up in another's check.
+    void SetUp() override
+    {
+        RemoveDb();
+        RemoveLog();
+    }
     void TearDown() override
     {
         for (const char* name : {"Scan Desk", "Photo \"Q\" \\Tool\xE9", "Gone App"})
             UnregisterLaunchApp(name);
         RemoveDb();
+        RemoveLog();
+        DeleteIfPresent(VirtualStoreCopyPath());
     }
 };
 
@@ -63,6 +81,7 @@ TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
         {"pending", "COMMAND is missing"},
         {"alone a b", "unexpected \"b\""},
         {"update now", "unexpected \"now\""},
+        {"share now", "unexpected \"now\""},
         {"check --file", "--file needs the path"},
         {"check --file \"" + missing + "\"", "there is no database at " + missing},
         {"check --json", "unknown option --json"},
@@ -295,6 +314,89 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
     EXPECT_FALSE(FileExists(RegDbPath()));
     WriteDb(MakeDb(defaultFive, two));
     EXPECT_EQ(RunKvbreg("check").code, 1u);
+}
+
+TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
+{
+    // Missing: made through the library, the 280 bytes of a new file, and shared.
+    ToolResult made = RunKvbreg("share");
+    EXPECT_EQ(made.code, 0u) << made.err;
+    EXPECT_TRUE(Has(made.out, "created " + RegDbPath())) << made.out;
+    EXPECT_TRUE(Has(made.out, "gave the built-in Users group read and write access")) << made.out;
+    EXPECT_EQ(ReadDb(), InitialDb());
+    // Again, and on a database with records: the bytes stay as they are.
+    ToolResult again = RunKvbreg("share");
+    EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_TRUE(Has(again.out, RegDbPath() + " is there")) << again.out;
+    EXPECT_EQ(ReadDb(), InitialDb());
+    Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
+    WriteDb(db);
+    EXPECT_EQ(RunKvbreg("share").code, 0u);
+    EXPECT_EQ(ReadDb(), db);
+    // The access rights themselves are checked where they are built (sharing_test): Wine
+    // keeps no entry for Users; check says so rather than claim it.
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 0u) << check.out;
+    EXPECT_TRUE(Has(check.out, "every user may")) << check.out;
+}
+
+TEST_F(Kvbreg, CheckAndListReportACopyInTheVirtualStore)
+{
+    const std::string copy = VirtualStoreCopyPath();
+    ASSERT_FALSE(copy.empty());
+    std::string folder = copy.substr(0, copy.rfind('\\'));
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "D:\\photo.exe"}}));
+    Bytes shadow = MakeDb(PrefsImage{}, {{"SCAN DESK", "C:\\scan.exe"}, {"Old Scanner", "E:\\old.exe"},
+                                         {"Fax Desk", "F:\\fax.exe"}});
+    WriteFileBytes(copy, shadow);
+
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 1u) << check.out;
+    for (const std::string& part : {std::string("a per-user copy shadows it"), copy, std::string("1480 bytes, 3 records counted (the database has 2)"),
+                                    std::string("only in the copy: \"Old Scanner\", \"Fax Desk\""),
+                                    std::string("only in the database: \"Photo Tool\"")})
+        EXPECT_TRUE(Has(check.out, part)) << part << "\n" << check.out;
+    ToolResult list = RunKvbreg("list");
+    EXPECT_EQ(list.code, 0u);
+    EXPECT_TRUE(Has(list.out, "a per-user copy shadows it")) << list.out;
+    ToolResult json = RunKvbreg("list --json");
+    EXPECT_TRUE(Has(json.out, "\"onlyInCopy\": [\"Old Scanner\", \"Fax Desk\"], \"onlyInDatabase\": [\"Photo Tool\"]"))
+        << json.out;
+
+    // With no real database at all, each program of this user sees the copy: a problem too,
+    // and check still makes none.
+    RemoveDb();
+    check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 1u) << check.out;
+    EXPECT_TRUE(Has(check.out, "(the database is missing)")) << check.out;
+    EXPECT_FALSE(FileExists(RegDbPath()));
+    EXPECT_EQ(ReadFileBytes(copy), shadow) << "the copy is only read";
+    DeleteIfPresent(copy);
+    EXPECT_EQ(RunKvbreg("check").code, 0u);
+}
+
+// Both programs carry an application manifest (resource 1, type 24): asInvoker, so that
+// Windows never virtualizes their writes, and the Windows versions they know.
+TEST(Manifests, BothProgramsRunAsInvokerOnEveryWindowsTheyKnow)
+{
+    const char* supportedOS[] = {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+    for (const char* program : {"kvbreg", "kvbenrol"}) {
+        SCOPED_TRACE(program);
+        HMODULE image = LoadLibraryExA(HelperPath(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(image, nullptr);
+        HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+        ASSERT_NE(found, nullptr) << "no manifest resource";
+        const char* data = static_cast<const char*>(LockResource(LoadResource(image, found)));
+        std::string manifest(data ? data : "", data ? SizeofResource(image, found) : 0);
+        FreeLibrary(image);
+        EXPECT_TRUE(Has(manifest, "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")) << manifest;
+        for (const char* id : supportedOS)
+            EXPECT_TRUE(Has(manifest, std::string("<supportedOS Id=\"") + id + "\"/>")) << id;
+    }
 }
 
 } // namespace

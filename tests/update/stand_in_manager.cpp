@@ -1,6 +1,7 @@
 #include "update/stand_in_manager.h"
 #include "support/files.h"
 #include <algorithm>
+#include <cstdlib>
 
 namespace upd {
 
@@ -25,6 +26,14 @@ int StandInManager::CloseRequests() const
 {
     auto lines = kt::ReadLines(log_);
     return static_cast<int>(std::count(lines.begin(), lines.end(), "close"));
+}
+
+double StandInManager::Moment(const std::string& what) const
+{
+    for (const auto& line : kt::ReadLines(log_))
+        if (line.rfind(what + " ", 0) == 0)
+            return std::strtod(line.c_str() + what.size() + 1, nullptr);
+    return 0;
 }
 
 } // namespace upd

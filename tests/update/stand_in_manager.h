@@ -16,9 +16,14 @@ public:
 
     bool ready() const { return ready_; }
     int CloseRequests() const;
+    // When it was first asked to close and when its window went, as kt::NowUs gives
+    // them; 0 when it has not.
+    double AskedUs() const { return Moment("asked"); }
+    double GoneUs() const { return Moment("gone"); }
     // Its exit code (0: it closed on request), or kt::kExitTimedOut.
     DWORD Exit(DWORD timeoutMs) { return process_.Wait(timeoutMs); }
 private:
+    double Moment(const std::string& what) const;
     std::string log_;
     kt::Process process_;
     bool ready_ = false;

@@ -3,6 +3,7 @@
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/stopwatch.h"
 
 namespace upd {
 
@@ -15,11 +16,11 @@ UpdateRun RunThroughRundll32(const std::string& version, DWORD timeoutMs)
         return run;
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof system);
-    DWORD start = GetTickCount();
+    kt::Stopwatch watch;
     kt::Process host = kt::Start("\"" + std::string(system) + "\\rundll32.exe\" \"" + kt::ExeDir() +
                                 "\\kvbreg32.dll\",UpdateButtonSupport");
     run.finished = host.Wait(timeoutMs) != kt::kExitTimedOut;
-    run.ms = GetTickCount() - start;
+    run.ms = watch.Ms();
     if (!run.finished)
         host.Kill();
     return run;
@@ -38,12 +39,12 @@ DWORD WINAPI CallUpdate(LPVOID)
 UpdateRun RunDirect(DWORD timeoutMs)
 {
     UpdateRun run;
-    DWORD start = GetTickCount();
+    kt::Stopwatch watch;
     HANDLE thread = CreateThread(nullptr, 0, CallUpdate, nullptr, 0, nullptr);
     if (!thread)
         return run;
     run.finished = WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
-    run.ms = GetTickCount() - start;
+    run.ms = watch.Ms();
     CloseHandle(thread);
     return run;
 }

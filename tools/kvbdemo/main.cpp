@@ -63,6 +63,7 @@ std::string LineStarting(const std::string& log, const std::string& prefix)
 void StartAfresh()
 {
     DeleteFileA(DatabasePath().c_str());
+    DeleteFileA((DatabasePath().substr(0, DatabasePath().size() - 3) + "LOG").c_str());   // the press log
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications");
 }
 
@@ -334,6 +335,8 @@ void Support()
     Say("The live database, for a script:");
     Kvbreg("list --json");
     Kvbreg("check");
+    Say("What became of the last presses, from the press log beside the database:");
+    Kvbreg("log -n 4");
     // A copy as a user might send it in: cut short by a crash, its default past the end.
     std::string copy = TempFile("sent-in");
     copy.replace(copy.size() - 4, 4, ".reg");

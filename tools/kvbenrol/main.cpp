@@ -3,6 +3,8 @@
 // application or starts it. It shows nothing: the service starts it without a console.
 #include "enrol_command_line.h"
 #include "kvbreg32.h"
+#include "presslog/logwrite.h"
+#include "still_image_args.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::string name;
     if (!kvbenrol::ApplicationNameFrom(GetCommandLineA(), OwnFileName(), name))
         return kExitNoName;
+    // The library logs the press; only this program knows which scanner and which of its
+    // buttons it came from, so it adds them to the entry the library wrote for it.
+    DWORD firstLogged = kvb::NextPressNumber();
     LaunchApplication(name.c_str());
+    kvbenrol::StillImageArgs sti = kvbenrol::StillImageArgsFrom(GetCommandLineA());
+    if (!sti.device.empty() || !sti.event.empty())
+        kvb::AddStillImageEvent(firstLogged, sti.device.c_str(), sti.event.c_str());
     return kExitDispatched;
 }

@@ -20,6 +20,14 @@ std::string ParseArguments(int argc, char** argv, int first, unsigned allowed, A
                 return "--file needs the path of a database file";
             out.hasFile = true;
             out.file = argv[++i];
+        } else if (word == "-n" && (allowed & kOptionCount)) {
+            std::string n = i + 1 < argc ? argv[i + 1] : "";
+            bool digits = !n.empty() && n.size() <= 9 && n.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoul(n) == 0)
+                return "-n needs a number of entries, 1 or more";
+            out.hasCount = true;
+            out.count = std::stoul(n);
+            ++i;
         } else {
             return "unknown option " + word;
         }

@@ -6,7 +6,7 @@
 
 namespace kvbreg {
 
-enum Option : unsigned { kOptionJson = 1, kOptionFile = 2 };
+enum Option : unsigned { kOptionJson = 1, kOptionFile = 2, kOptionCount = 4 };
 
 struct Arguments {
     std::vector<std::string> operands;
@@ -14,6 +14,8 @@ struct Arguments {
     bool json = false;
     bool hasFile = false;
     std::string file;
+    bool hasCount = false;   // -n N: at most N of what the command shows
+    size_t count = 0;
 };
 
 // Splits argv[first..] into operands and the options a command allows ("--help" and

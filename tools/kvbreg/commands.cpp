@@ -1,8 +1,10 @@
 #include "commands.h"
+#include "access_report.h"
 #include "db_check.h"
 #include "help.h"
 #include "kvbreg32.h"
 #include "listing.h"
+#include "press_commands.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -51,17 +53,30 @@ const kvb::RegistryRecord* PressTarget(const DbSnapshot& db, const std::string& 
     return nullptr;
 }
 
+// A per-user VirtualStore copy of the live database, told when there is one; true then.
+bool SayShadowCopy(const DbSnapshot& db)
+{
+    ShadowCopy shadow = FindShadowCopy(db);
+    if (shadow.present)
+        Say(ShadowText(db, shadow));
+    return shadow.present;
+}
+
 int RunList(const Command&, const Arguments& args)
 {
     DbSnapshot db = ReadLiveDb();
     if (!db.opened && !db.missing())
         return Fail(UnreadableText(db));
     if (args.json) {
-        PrintJson(db);
+        PrintJson(db, AccessJson(db));
     } else if (!db.opened) {
         Say(UnreadableText(db) + " yet; the library creates it on first use");
+        SayShadowCopy(db);
     } else {
         PrintTable(db);
+        Say("");
+        Say(AccessText(ReadFileAccess(db.path), true));
+        SayShadowCopy(db);
     }
     return kExitOk;
 }
@@ -220,10 +235,18 @@ int RunCheck(const Command& self, const Arguments& args)
         if (!db.missing())
             return Fail(UnreadableText(db));
         Say(UnreadableText(db) + " yet; the library creates it on first use");
-        return kExitOk;
+        // Programs that were redirected made their own copy instead: each sees another database.
+        return SayShadowCopy(db) ? kExitNo : kExitOk;
     }
     Say(db.path + ": " + Counted(db.size, "byte") + ", " + Counted(db.count, "record") + " counted");
     std::vector<std::string> problems = FindProblems(db);
+    if (!args.hasFile) {
+        Say(AccessText(ReadFileAccess(db.path)));
+        ShadowCopy shadow = FindShadowCopy(db);
+        if (shadow.present)
+            problems.push_back(ShadowText(db, shadow));
+        AddPressLogProblems(problems);
+    }
     if (problems.empty()) {
         Say("no problems found");
         return kExitOk;
@@ -232,6 +255,38 @@ int RunCheck(const Command& self, const Arguments& args)
     for (const auto& p : problems)
         Say("  " + Printable(p));
     return kExitNo;
+}
+
+int RunShare(const Command&, const Arguments&)
+{
+    DbSnapshot db = ReadLiveDb();
+    bool created = false;
+    if (db.missing()) {
+        // The library creates the file whole on first use; asking for the polling
+        // state is a use that changes nothing else. The tool never writes the format.
+        CheckPollingState();
+        db = ReadLiveDb();
+        created = db.opened;
+    }
+    if (!db.opened)
+        return Fail(UnreadableText(db) + "; nothing was shared");
+    Say(created ? "created " + db.path : db.path + " is there");
+    bool changed = false;
+    DWORD error = ShareFile(db.path, &changed);
+    if (error != ERROR_SUCCESS)
+        return Fail("could not give the Users group read and write access to " + db.path + " (error " +
+                    std::to_string(error) + (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
+    if (!changed) {
+        Say("every user may read and write it already; its access rights are unchanged");
+        return kExitOk;
+    }
+    // Said as the file now stands: a file system may keep less than it was given.
+    if (ReadFileAccess(db.path).everyUserMayWrite)
+        Say("gave the built-in Users group read and write access to it; every user now shares this database");
+    else
+        Say("gave the built-in Users group read and write access to it, but the file system did not keep that "
+            "entry: not every user may write it");
+    return kExitOk;
 }
 
 int RunHelp(const Command& self, const Arguments& args)
@@ -295,10 +350,30 @@ const Command kCommands[] = {
     {"check", "", kOptionFile, 0, 0, "look for problems in the database",
      "Reads the database without changing it and reports every problem found: a length\n"
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
-     "that designates no record, names held by more than one record. Exit code 1 when\n"
-     "there is a problem.\n"
+     "that designates no record, names held by more than one record. For the live one it\n"
+     "also tells whether every user may write it, and reports a per-user copy under this\n"
+     "user's VirtualStore that shadows it, and reads the press log: a log that presses\n"
+     "cannot write, and applications whose last presses all failed the same way.\n"
+     "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
+    {"share", "", 0, 0, 0, "let every user write the database (setup, elevated)",
+     "For setup programs, run elevated (as an administrator): creates the database when it\n"
+     "is missing and gives the built-in Users group read and write access to it, keeping\n"
+     "the rights it inherits from the Windows directory. Without it, on Windows Vista and\n"
+     "later a standard user's change is refused, or goes to that user's own copy under\n"
+     "VirtualStore that no other user or program sees. Running it again changes nothing.\n"
+     "Exit code 1 when the database could not be created or its rights not changed.",
+     RunShare},
+    {"log", "", kOptionJson | kOptionFile | kOptionCount, 0, 0, "show what became of the last button presses",
+     "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"
+     "of LaunchApplication or LaunchExe its time (UTC), the argument, the program that\n"
+     "pressed (with the still-image device and event when the service started it), the\n"
+     "record found and what became of the press. Exit code 1 when the log cannot be read.\n"
+     "  --json   the same for scripts, as one JSON object (text in UTF-8)\n"
+     "  -n N     only the newest N presses\n"
+     "  --file PATH   read a copy of a press log instead of the live one",
+     RunLog},
     {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
      "Shows the list of commands, or what COMMAND does.",
      RunHelp},

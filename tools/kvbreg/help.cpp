@@ -12,6 +12,8 @@ std::string UsageLine(const Command& c)
         line += " [--json]";
     if (c.options & kOptionFile)
         line += " [--file PATH]";
+    if (c.options & kOptionCount)
+        line += " [-n N]";
     if (*c.operands)
         line += std::string(" ") + c.operands;
     return line;

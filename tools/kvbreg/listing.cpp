@@ -96,10 +96,12 @@ void PrintTable(const DbSnapshot& db)
         std::fputs("kvbreg: the file's length does not match its count; \"kvbreg check\" says more\n", stderr);
 }
 
-void PrintJson(const DbSnapshot& db)
+void PrintJson(const DbSnapshot& db, const std::vector<std::string>& extra)
 {
     Line("{");
     Line("  \"database\": " + JsonString(db.path) + ",");
+    for (const auto& member : extra)
+        Line("  " + member + ",");
     if (!db.opened) {
         Line("  \"exists\": false,");
         Line("  \"applications\": []");

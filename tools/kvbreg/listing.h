@@ -3,6 +3,7 @@
 #pragma once
 #include "snapshot.h"
 #include <string>
+#include <vector>
 
 namespace kvbreg {
 
@@ -13,7 +14,8 @@ bool IsLiveWindow(DWORD value);
 std::string UnreadableText(const DbSnapshot& db);
 
 void PrintTable(const DbSnapshot& db);
-void PrintJson(const DbSnapshot& db);
+// `extra`: further members ("\"name\": value"), put before the applications.
+void PrintJson(const DbSnapshot& db, const std::vector<std::string>& extra = {});
 // Every record whose name equals `name` without regard to letter case; returns how many.
 int PrintRecordsNamed(const DbSnapshot& db, const std::string& name);
 

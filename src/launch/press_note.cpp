@@ -1,0 +1,60 @@
+#include "launch/press_note.h"
+#include "launch/exec_result.h"
+#include "presslog/logwrite.h"
+#include "regdb/fieldtext.h"
+
+namespace kvb {
+
+PressNote::PressNote(PressCall call, const char* argument)
+{
+    ZeroMemory(&entry_, sizeof entry_);
+    GetSystemTimeAsFileTime(&entry_.Time);
+    entry_.Call = static_cast<WORD>(call);
+    entry_.ProcessId = GetCurrentProcessId();
+    entry_.RecordIndex = kNoRecordIndex;
+    // GetModuleFileNameA may leave the text without its NUL when it fills the buffer.
+    GetModuleFileNameA(nullptr, entry_.Program, sizeof entry_.Program - 1);
+    // Measured as the dispatch measures it, never past the 260 bytes a match can use.
+    size_t length = argument ? FieldLength(argument, kLogArgumentSize) : 0;
+    entry_.ArgumentLength = argument ? static_cast<DWORD>(length) : kNullArgument;
+    if (argument)
+        FieldToString(argument, length, entry_.Argument, sizeof entry_.Argument);
+    bool refused = !argument || length >= static_cast<size_t>(kLogArgumentSize);
+    entry_.Outcome = static_cast<WORD>(refused ? PressOutcome::ArgumentRefused : PressOutcome::NoRecord);
+}
+
+PressNote::~PressNote()
+{
+    AppendPressEntry(entry_);
+}
+
+void PressNote::DatabaseUnavailable()
+{
+    if (entry_.Outcome == static_cast<WORD>(PressOutcome::NoRecord))
+        entry_.Outcome = static_cast<WORD>(PressOutcome::DatabaseUnavailable);
+}
+
+void PressNote::Found(WORD index, const RegistryRecord& record)
+{
+    entry_.RecordIndex = index;
+    FieldToString(record.AppName, kAppNameSize, entry_.RecordName, sizeof entry_.RecordName);
+    FieldToString(record.AppPath, kAppPathSize, entry_.RecordCommand, sizeof entry_.RecordCommand);
+}
+
+void PressNote::Told(HWND window, BOOL posted)
+{
+    entry_.Outcome = static_cast<WORD>(PressOutcome::Told);
+    entry_.Window = HandleToULong(window);
+    entry_.Result = posted ? 1 : 0;
+}
+
+void PressNote::Ran(UINT execResult)
+{
+    PressOutcome outcome = ExecStarted(execResult)               ? PressOutcome::Started
+                           : ExecFailureUnregisters(execResult) ? PressOutcome::NotStartedUnregistered
+                                                                : PressOutcome::NotStartedKept;
+    entry_.Outcome = static_cast<WORD>(outcome);
+    entry_.Result = execResult;
+}
+
+} // namespace kvb

@@ -1,0 +1,29 @@
+// The press log's entry for one call of LaunchApplication or LaunchExe, filled in as the
+// dispatch learns what became of the press and written when the note goes out of scope.
+// The dispatch declares it before it takes the database lock, so the entry is written
+// after that lock is let go, on every way out of the call.
+#pragma once
+#include "presslog/layout.h"
+#include "regdb/layout.h"
+
+namespace kvb {
+
+class PressNote {
+public:
+    // No record matched, until the dispatch says otherwise; a null argument or one of
+    // 260 characters or more is refused.
+    PressNote(PressCall call, const char* argument);
+    ~PressNote();
+    PressNote(const PressNote&) = delete;
+    PressNote& operator=(const PressNote&) = delete;
+
+    void DatabaseUnavailable();
+    void Found(WORD index, const RegistryRecord& record);
+    void Told(HWND window, BOOL posted);
+    // WinExec's result says whether it started, and what a failure meant for the registration.
+    void Ran(UINT execResult);
+private:
+    PressLogEntry entry_;
+};
+
+} // namespace kvb

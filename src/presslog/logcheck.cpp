@@ -1,0 +1,69 @@
+#include "presslog/logcheck.h"
+
+namespace kvb {
+
+DWORD LogChecksum(const void* bytes, DWORD size)
+{
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    DWORD hash = 2166136261u;
+    for (DWORD i = 0; i < size; ++i) {
+        hash ^= p[i];
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+void NewLogHeader(PressLogHeader& header)
+{
+    ZeroMemory(&header, sizeof header);
+    CopyMemory(header.Magic, kLogMagic, sizeof header.Magic);
+    header.Version = kLogVersion;
+    header.HeaderSize = kLogHeaderSize;
+    header.EntrySize = kLogEntrySize;
+    header.Slots = kLogSlots;
+    header.NextNumber = 1;
+    SealLogHeader(header);
+}
+
+void SealLogHeader(PressLogHeader& header)
+{
+    header.Checksum = LogChecksum(&header, offsetof(PressLogHeader, Checksum));
+}
+
+void SealLogEntry(PressLogEntry& entry)
+{
+    entry.Checksum = 0;
+    entry.Checksum = LogChecksum(&entry, sizeof entry);
+}
+
+LogState CheckLogHeader(const PressLogHeader& header, DWORD headerBytes, ULONGLONG fileSize)
+{
+    // A file too short to hold the mark is a log cut short, most likely while it was made.
+    if (headerBytes >= sizeof header.Magic && !RtlEqualMemory(header.Magic, kLogMagic, sizeof header.Magic))
+        return LogState::Foreign;
+    if (fileSize != kLogFileSize)
+        return LogState::WrongLength;
+    if (headerBytes != kLogHeaderSize)
+        return LogState::Damaged;
+    bool sound = header.Version == kLogVersion && header.HeaderSize == kLogHeaderSize &&
+                 header.EntrySize == kLogEntrySize && header.Slots == kLogSlots && header.NextNumber != 0 &&
+                 header.Checksum == LogChecksum(&header, offsetof(PressLogHeader, Checksum));
+    return sound ? LogState::Usable : LogState::Damaged;
+}
+
+bool LogEntryUsable(const PressLogEntry& entry, DWORD slot, DWORD nextNumber)
+{
+    if (entry.Number == 0 || entry.Number > nextNumber || nextNumber - entry.Number > kLogSlots)
+        return false;
+    if (LogSlotOf(entry.Number) != slot)
+        return false;
+    if (entry.Call < static_cast<WORD>(PressCall::LaunchApplication) || entry.Call > static_cast<WORD>(PressCall::LaunchExe))
+        return false;
+    if (entry.Outcome < 1 || entry.Outcome > kLastPressOutcome)
+        return false;
+    PressLogEntry copy = entry;
+    copy.Checksum = 0;
+    return LogChecksum(&copy, sizeof copy) == entry.Checksum;
+}
+
+} // namespace kvb

@@ -1,0 +1,29 @@
+// The press log's own lock: a named mutex, held around each change of the log, and by
+// readers so that they never see an entry half-written. The database lock is never held
+// at the same time, so a press waiting here holds up no other call.
+#pragma once
+#include <windows.h>
+
+namespace kvb {
+
+constexpr char kPressLogLockName[] = "kvbwatchPressLogLock";
+// A log entry is a few hundred microseconds of work; a holder that takes longer has
+// stopped, and a press must not wait on it long. Past this the entry is not written.
+constexpr DWORD kPressLogLockWaitMs = 1000;
+
+class PressLogLock {
+public:
+    PressLogLock();
+    ~PressLogLock();
+    PressLogLock(const PressLogLock&) = delete;
+    PressLogLock& operator=(const PressLogLock&) = delete;
+    bool owned() const { return owned_; }
+private:
+    HANDLE mutex_;
+    bool owned_;
+};
+
+// Closes this process's handle of the lock; the library calls it when it unloads.
+void ClosePressLogLock();
+
+} // namespace kvb

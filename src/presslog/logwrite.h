@@ -1,0 +1,21 @@
+// Writing the press log. Every operation takes the log's own lock for its whole change;
+// none reports more than whether it wrote, and a log that cannot be used leaves one
+// debugger line and nothing else.
+#pragma once
+#include "presslog/layout.h"
+
+namespace kvb {
+
+// Writes the entry as the next of the ring: a missing log is made, a damaged or foreign
+// one started afresh. Fills in Number and Checksum; returns the number, or 0 when
+// nothing was written.
+DWORD AppendPressEntry(PressLogEntry& entry);
+
+// The number the next entry will take; 0 when there is no usable log.
+DWORD NextPressNumber();
+
+// Adds the still-image device and event to the newest entry that this process wrote
+// with a number of at least `since` (0: any). False when there is no such entry.
+bool AddStillImageEvent(DWORD since, const char* device, const char* event);
+
+} // namespace kvb

@@ -1,0 +1,15 @@
+// The commands and checks that read the press log.
+#pragma once
+#include "commands.h"
+#include <vector>
+
+namespace kvbreg {
+
+// kvbreg log [--json] [-n N]
+int RunLog(const Command& self, const Arguments& args);
+
+// For "kvbreg check" of the live database: a press log that presses cannot write or the
+// tool cannot trust, and applications whose last presses all failed the same way.
+void AddPressLogProblems(std::vector<std::string>& problems);
+
+} // namespace kvbreg
