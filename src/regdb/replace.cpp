@@ -23,32 +23,31 @@ bool SidePath(const char (&extension)[4], char (&side)[MAX_PATH])
     return true;
 }
 
-// Hard links and the link count came with later systems; without them every replace
-// builds into a new file and the replaced one is freed.
+// Hard links came with Windows 2000; without them every replace builds into a new file
+// and the replaced one is freed.
 using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
-FARPROC Kernel32Export(const char* name)
+CreateHardLinkFn HardLinkCall()
 {
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
+    return kernel32 ? reinterpret_cast<CreateHardLinkFn>(
+                          reinterpret_cast<void*>(GetProcAddress(kernel32, "CreateHardLinkA")))
+                    : nullptr;
 }
 
 // A spare is built into only while it is no other file's name too: a hard link that a
 // user made to the database keeps what it held, as it would with a new file.
 bool OnlyName(HANDLE file)
 {
-    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
-        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
-    FILE_STANDARD_INFO info = {};
-    return query && query(file, FileStandardInfo, &info, sizeof info) && info.NumberOfLinks == 1;
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
 }
 
 // Gives the file about to be replaced the second name "AUTOLNCH.OLD". A name left there
 // by a process that died goes first.
 bool KeepReplacedFile(const char* kept)
 {
-    auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
+    CreateHardLinkFn link = HardLinkCall();
     if (!link)
         return false;
     if (link(kept, RegPath(), nullptr))
@@ -66,13 +65,19 @@ HANDLE CreateAsideFile()
     if (!SidePath("NEW", aside))
         return INVALID_HANDLE_VALUE;
     // Building into the spare costs neither new blocks for the file nor, at the replace,
-    // the writing out of blocks never yet placed on disk; the build overwrites it whole
-    // and cuts it to its new length.
+    // the freeing of the old ones; the build overwrites it whole and cuts it to its new
+    // length.
     HANDLE h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS && !OnlyName(h)) {
         CloseHandle(h);
-        DeleteFileA(aside);   // only this name goes; the other keeps its file
+        h = INVALID_HANDLE_VALUE;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        // Only this name goes; another keeps its file. A read-only attribute that the
+        // spare kept would keep it from being deleted.
+        SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(aside);
         h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
     }
