@@ -4,7 +4,9 @@
  * Link with an import library of the SDK (lib/libkvbreg32.dll.a for MinGW,
  * lib/kvbreg32.lib for Microsoft's linker), or load the DLL and look the functions up
  * by name or ordinal. Strings are ANSI and NUL-terminated; no call changes one.
- * The database is "AUTOLNCH.REG" in the Windows directory, shared by every process. */
+ * The database is "AUTOLNCH.REG" in the Windows directory, shared by every process.
+ * "Cannot be written": read-only, a directory in its place, not to be opened or created,
+ * or held by another program without sharing for longer than the call waits (about 2 s). */
 #ifndef KVBREG32_H
 #define KVBREG32_H
 
@@ -39,21 +41,25 @@ extern "C" {
 /* Ordinal 2. Installs an application without a window, as a setup program does; a name
  * already there (letter case aside) takes the new command line. At most 79 characters of
  * the name and 255 of the command line are stored. Returns the message number of
- * "ScannerButton", or 0 when nothing was stored (a null string, or 65535 records). */
+ * "ScannerButton", or 0 when nothing was stored (a null string, 65535 records, or a
+ * database that cannot be written); then nothing is entered into the still-image service. */
 KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
 /* Ordinal 3. Registers a running application's window; `unused` is ignored.
  * Returns the "ScannerButton" message number, or 0 for a null or destroyed window, a
- * null string or a full database. When a button press started the application, the
+ * null string, a full database or one that cannot be written; with 0 nothing is
+ * announced and no press is taken. When a button press started the application, the
  * window is posted "ScannerButton" for it. */
 KVBREG32_API UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD unused);
 /* Ordinal 4. Removes every record of that name (letter case aside) and its still-image
- * entry. TRUE, also when there was none; FALSE for a null name. */
+ * entry. TRUE, also when there was none; FALSE for a null name, or when a record of the
+ * name is still in a database that cannot be written (or read). */
 KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
 /* Ordinal 5. 1 once after a button press started this command line (letter case aside),
- * and the launch is taken; else 0. */
+ * and the launch is taken; else 0, also when the database cannot be written. */
 KVBREG32_API DWORD WINAPI PushLaunchPending(LPCSTR commandLine);
 /* Ordinal 6. Switches button polling (0 off, any positive value on).
- * FALSE for a negative state. */
+ * FALSE for a negative state, and when the database cannot be written (then nothing is
+ * sent either). */
 KVBREG32_API BOOL WINAPI SetPollingState(int state);
 /* Ordinal 7. TRUE when the only registered application has this command line. */
 KVBREG32_API BOOL WINAPI IsAppAlone(LPCSTR commandLine);

@@ -14,6 +14,51 @@ constexpr UINT kPollBroadcastTimeoutMs = 2000;
 // Gives the legacy manager time to act on the new state before the caller goes on.
 constexpr DWORD kPollSettleMs = 1000;
 
+// Keeps each store of the state and its broadcast together, so that two callers cannot
+// store in one order and broadcast in the other. Its own lock: a broadcast never runs
+// under the database lock.
+constexpr char kPollLockName[] = "Global\\kvbwatchPollLock";
+constexpr char kPollLockLocalName[] = "kvbwatchPollLock";
+// A broadcast waits kPollBroadcastTimeoutMs for each window that does not answer; a
+// holder stuck longer than this is not waited for.
+constexpr DWORD kPollLockWaitMs = 10000;
+
+class PollLock {
+public:
+    PollLock() : mutex_(OpenMachineMutex(kPollLockName, kPollLockLocalName)), owned_(false)
+    {
+        if (mutex_) {
+            DWORD wait = WaitForSingleObject(mutex_, kPollLockWaitMs);
+            owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+        }
+    }
+    ~PollLock()
+    {
+        if (owned_)
+            ReleaseMutex(mutex_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    PollLock(const PollLock&) = delete;
+    PollLock& operator=(const PollLock&) = delete;
+private:
+    HANDLE mutex_;
+    bool owned_;
+};
+
+// Stores the state; false when it could not be written.
+bool StorePollingState(int state)
+{
+    RegDbLock lock;
+    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
+    if (!file.valid())
+        return false;
+    Preferences prefs;
+    ReadPreferences(file.get(), &prefs);
+    prefs.PollingState = static_cast<WORD>(state);
+    return WritePreferences(file.get(), &prefs);
+}
+
 } // namespace
 
 BOOL WINAPI SetPollingState(int state)
@@ -23,20 +68,17 @@ BOOL WINAPI SetPollingState(int state)
     if (state < 0)
         return FALSE;
     {
-        RegDbLock lock;
-        RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-        if (file.valid()) {
-            Preferences prefs;
-            ReadPreferences(file.get(), &prefs);
-            prefs.PollingState = static_cast<WORD>(state);
-            WritePreferences(file.get(), &prefs);
-        }
+        PollLock inOrder;
+        // Nothing stored, nothing told: the manager would poll against a state the
+        // file does not hold.
+        if (!StorePollingState(state))
+            return FALSE;
+        if (IsStillImageEra())
+            return TRUE;
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_BUTTON_POLL), state, 0,
+                            SMTO_ABORTIFHUNG, kPollBroadcastTimeoutMs, &ignored);
     }
-    if (IsStillImageEra())
-        return TRUE;
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_BUTTON_POLL), state, 0,
-                        SMTO_ABORTIFHUNG, kPollBroadcastTimeoutMs, &ignored);
     Sleep(kPollSettleMs);
     return TRUE;
 }
@@ -71,6 +113,7 @@ DWORD WINAPI PushLaunchPending(LPCSTR commandLine)
         return 0;
     DWORD pending = prefs.LaunchPending;
     prefs.LaunchPending = 0;
-    WritePreferences(file.get(), &prefs);
-    return pending;
+    // A launch that could not be taken is not reported: every later start of the
+    // application would look like a press.
+    return WritePreferences(file.get(), &prefs) ? pending : 0;
 }

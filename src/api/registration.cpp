@@ -39,8 +39,19 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
         CheckDefaultApplication(db);
         SetZelkorDefault(db, appName);
     }
-    StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
+    // An application that was not stored is not entered anywhere else either.
+    if (result)
+        StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
     return result;
+}
+
+// The hand-over of a launch by button: the first application to register after it
+// takes the press. The test and the reset are one step under the database lock, so
+// two applications registering at once cannot both take it (the session is the proof).
+static bool TakeLaunchHandOver(const RegDbSession&)
+{
+    HANDLE launched = LaunchEvent();
+    return launched && WaitForSingleObject(launched, 0) == WAIT_OBJECT_0 && ResetEvent(launched);
 }
 
 UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD)
@@ -48,21 +59,22 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
     if (!window || !IsWindow(window) || !appName || !commandLine)
         return 0;
     RegistryRecord record = MakeRecord(appName, commandLine, window, 0);
-    // Every top-level window hears of the window first; a broadcast is never made under the lock.
-    AnnounceRegistry(record);
     UINT result = 0;
+    bool pressed = false;
     {
         RegDbSession db;
         result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
         CheckDefaultApplication(db);
+        if (result)
+            pressed = TakeLaunchHandOver(db);
     }
-    // The hand-over of a launch by button: the first application to register after it
-    // takes the press.
-    HANDLE launched = LaunchEvent();
-    if (launched && WaitForSingleObject(launched, 1) == WAIT_OBJECT_0) {
-        ResetEvent(launched);
+    // A window that was not stored is announced nowhere and takes no press.
+    if (!result)
+        return 0;
+    // Every top-level window hears of the window; a broadcast is never made under the lock.
+    AnnounceRegistry(record);
+    if (pressed)
         PostMessageA(window, ScannerButtonMessage(), 0, 0);
-    }
     StiRegisterLaunchApp(appName, commandLine, 1, window);
     return result;
 }

@@ -78,7 +78,8 @@ BOOL Dispatch(MatchField field, const char* wanted)
         // The search and the Preferences update are one read-modify-write: the record
         // found is the one recorded as launched. Nothing that can block happens here.
         RegDbLock lock;
-        RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
+        // A file that takes no writes still says where the press goes.
+        RegDbHandle file(OpenRegDB(RegDbAccess::ReadWriteElseRead));
         if (!file.valid())
             note.DatabaseUnavailable();
         if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))

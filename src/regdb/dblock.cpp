@@ -7,10 +7,52 @@ namespace {
 // unloads: opening it for every call would cost as much as the small calls themselves.
 HANDLE volatile g_lock;
 
+constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// The names the system answers for when it has no "Global\\" namespace (before
+// terminal services, and the Windows 9x family).
+bool NoGlobalNamespace(DWORD error)
+{
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+}
+
+// Creates the mutex with a DACL that lets Everyone take it; where the system keeps no
+// security (the 9x family) with none.
+HANDLE CreateOpenMutex(const char* name)
+{
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    BYTE aclBytes[128];
+    SECURITY_DESCRIPTOR sd;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+    PACL acl = reinterpret_cast<PACL>(aclBytes);
+    bool secured = AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) &&
+                   InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
+                   AddAccessAllowedAce(acl, ACL_REVISION, kTakeRights, everyone) &&
+                   InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+                   SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+    HANDLE h = CreateMutexA(secured ? &sa : nullptr, FALSE, name);
+    DWORD error = GetLastError();
+    if (everyone)
+        FreeSid(everyone);
+    SetLastError(error);
+    return h;
+}
+
+HANDLE OpenOrCreate(const char* name)
+{
+    HANDLE h = CreateOpenMutex(name);
+    // Created by a process of other rights: opening it asks for all access, which its
+    // DACL does not grant; taking it needs only these.
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED)
+        h = OpenMutexA(kTakeRights, FALSE, name);
+    return h;
+}
+
 HANDLE LockHandle()
 {
     if (!g_lock) {
-        HANDLE opened = CreateMutexA(nullptr, FALSE, kRegDbLockName);
+        HANDLE opened = OpenMachineMutex(kRegDbLockName, kRegDbLockLocalName);
         if (opened && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_lock), opened,
                                                         nullptr) != nullptr)
             CloseHandle(opened);   // another thread of this process was first
@@ -19,6 +61,16 @@ HANDLE LockHandle()
 }
 
 } // namespace
+
+HANDLE OpenMachineMutex(const char* globalName, const char* localName)
+{
+    HANDLE h = OpenOrCreate(globalName);
+    if (!h && NoGlobalNamespace(GetLastError()))
+        h = OpenOrCreate(localName);
+    if (!h)
+        OutputDebugStringA("kvbreg32: a machine-wide lock cannot be had; going on without it\n");
+    return h;
+}
 
 RegDbLock::RegDbLock() : mutex_(LockHandle()), owned_(false)
 {

@@ -6,7 +6,10 @@
 
 namespace kvb {
 
-constexpr char kRegDbLockName[] = "kvbwatchRegDBLock";
+// One lock for every process on the machine, in every session and at every level of
+// rights; the plain name only where the system has no global namespace.
+constexpr char kRegDbLockName[] = "Global\\kvbwatchRegDBLock";
+constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 // A holder that stops (hung, or suspended in a debugger) must not stop every other
 // process: after this long a call goes on without the lock.
 constexpr DWORD kRegDbLockWaitMs = 5000;
@@ -25,5 +28,10 @@ private:
 
 // Closes this process's handle of the lock; the library calls it when it unloads.
 void CloseRegDbLock();
+
+// Opens, or creates, a machine-wide named mutex that every user may take (SYNCHRONIZE
+// and MUTEX_MODIFY_STATE for Everyone): globalName where the system has a global
+// namespace, localName where it has none. Null when neither can be had.
+HANDLE OpenMachineMutex(const char* globalName, const char* localName);
 
 } // namespace kvb

@@ -4,6 +4,11 @@
 namespace kvb {
 namespace {
 
+constexpr DWORD kSharingRetryIntervalMs = 20;
+// A rename in progress (another process moving a new file into place) holds the file
+// for a few system calls only: the first retries merely yield.
+constexpr int kSharingQuickRetries = 50;
+
 HANDLE OpenExisting(const char* path, DWORD access)
 {
     // Other processes read and write the file between our opens; nobody may delete it
@@ -12,15 +17,67 @@ HANDLE OpenExisting(const char* path, DWORD access)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// CREATE_NEW: a file that another process created a moment ago is never replaced.
+// Another program (a backup or an indexer) may hold the file for a moment without
+// sharing it; the open is retried until it lets go, for a bounded time.
+HANDLE OpenExistingPatiently(const char* path, DWORD access)
+{
+    HANDLE h = OpenExisting(path, access);
+    DWORD start = GetTickCount();
+    for (int attempt = 0; h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+                          GetTickCount() - start < kSharingRetryMs;
+         ++attempt) {
+        Sleep(attempt < kSharingQuickRetries ? 0 : kSharingRetryIntervalMs);
+        h = OpenExisting(path, access);
+    }
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+        OutputDebugStringA("kvbreg32: the database stays open without sharing in another program\n");
+        SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return h;
+}
+
+char HexDigit(DWORD value)
+{
+    return "0123456789ABCDEF"[value & 0xF];
+}
+
+// "AUTOLNCH.<process>-<thread>" beside the file: a name no other live creator uses,
+// since creators take no lock.
+bool CreationAsidePath(const char* path, char (&aside)[MAX_PATH])
+{
+    int len = lstrlenA(path);
+    if (len < 3 || len - 3 + 17 >= MAX_PATH)
+        return false;
+    CopyMemory(aside, path, len - 3);
+    char* out = aside + len - 3;
+    const DWORD ids[] = {GetCurrentProcessId(), GetCurrentThreadId()};
+    for (int i = 0; i < 2; ++i) {
+        if (i)
+            *out++ = '-';
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *out++ = HexDigit(ids[i] >> shift);
+    }
+    *out = '\0';
+    return true;
+}
+
+// The new file appears whole or not at all: built and flushed beside it, then moved into
+// place without replacing. When another process was first, its file is the one used.
 void CreateNewFile(const char* path)
 {
+    char aside[MAX_PATH];
+    if (!CreationAsidePath(path, aside))
+        return;
+    HANDLE file = CreateFileA(aside, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
     BYTE header[kRecordsOffset];
     InitialHeader(header);
-    RegDbHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid())
-        WriteAt(file.get(), 0, header, sizeof header);
+    // The rename is written through; the data of the file renamed is not unless flushed.
+    bool built = WriteAt(file, 0, header, sizeof header) && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!built || !MoveFileExA(aside, path, MOVEFILE_WRITE_THROUGH))
+        DeleteFileA(aside);
 }
 
 } // namespace
@@ -49,14 +106,19 @@ HANDLE OpenRegDB(RegDbAccess access)
     const char* path = RegPath();
     if (!path)
         return INVALID_HANDLE_VALUE;
-    DWORD rights = access == RegDbAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    HANDLE h = OpenExisting(path, rights);
+    DWORD rights = access == RegDbAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = OpenExistingPatiently(path, rights);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         CreateNewFile(path);
-        h = OpenExisting(path, rights);
+        h = OpenExistingPatiently(path, rights);
     }
-    if (h == INVALID_HANDLE_VALUE && access == RegDbAccess::ReadWrite)
-        h = OpenExisting(path, GENERIC_READ);
+    if (h == INVALID_HANDLE_VALUE && access != RegDbAccess::Read) {
+        DWORD error = GetLastError();
+        OutputDebugStringA("kvbreg32: the database cannot be opened for writing\n");
+        // Held without sharing, it cannot be read either.
+        if (access == RegDbAccess::ReadWriteElseRead && error != ERROR_SHARING_VIOLATION)
+            h = OpenExisting(path, GENERIC_READ);
+    }
     return h;
 }
 

@@ -20,13 +20,19 @@ private:
     HANDLE h_;
 };
 
-enum class RegDbAccess { Read, ReadWrite };
+// ReadWrite fails when writing is refused; ReadWriteElseRead then opens it for
+// reading, for a call whose reads matter even when its writes cannot be made.
+enum class RegDbAccess { Read, ReadWrite, ReadWriteElseRead };
 
 // Opens the file, creating it with its initial contents first when it does not
-// exist. ReadWrite falls back to read-only access when writing is refused, so that
-// a read-only file still reads and simply takes no writes. INVALID_HANDLE_VALUE
+// exist: the 280 bytes are built beside it and moved into place whole, so no process
+// ever sees a shorter new file. An open refused because another program holds the
+// file without sharing it is retried for about kSharingRetryMs. INVALID_HANDLE_VALUE
 // when the file can be neither opened nor created.
 HANDLE OpenRegDB(RegDbAccess access);
+
+// How long an open refused by another program's sharing mode is retried in all.
+constexpr DWORD kSharingRetryMs = 2000;
 
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);

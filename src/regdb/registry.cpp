@@ -3,8 +3,9 @@
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
-#include "regdb/replace.h"
 #include "regdb/regfile.h"
+#include "regdb/regpath.h"
+#include "regdb/replace.h"
 
 namespace kvb {
 
@@ -26,24 +27,28 @@ void AnnounceRegistry(const RegistryRecord& record)
 
 BOOL AddRegistry(RegistryRecord& record)
 {
-    // Once per call, new record or update, and never under the lock.
-    AnnounceRegistry(record);
-    RegDbSession db;
-    return AddRegistry(db, record);
+    BOOL stored = FALSE;
+    {
+        RegDbSession db;
+        stored = AddRegistry(db, record);
+    }
+    // Once per call, new record or update, only when it was stored, and never under the lock.
+    if (stored)
+        AnnounceRegistry(record);
+    return stored;
 }
 
 BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
 {
     char name[kAppNameSize + 1];
     FieldToString(record.AppName, kAppNameSize, name, sizeof name);
-    BOOL stored = TRUE;
     if (!db.valid())
-        return stored;
+        return FALSE;
     HANDLE file = db.file();
     WORD count = ReadCount(file);
     bool matched = false;
     TextMatcher sameName(name, LetterCase::Ignored);
-    ScanRecords(file, count, [&](WORD, RegistryRecord& existing) {
+    bool stored = ScanRecords(file, count, [&](WORD, RegistryRecord& existing) {
         if (!sameName.Matches(existing.AppName, kAppNameSize))
             return Visit::Next;
         // The stored name keeps its letter case; the bytes after the new path's NUL
@@ -59,14 +64,15 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
         Preferences prefs;
         ReadPreferences(file, &prefs);
         record.NewFlag = 1;
-        if (AppendRecord(file, record)) {
+        stored = AppendRecord(file, record);
+        if (stored) {
             prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
             WritePreferences(file, &prefs);
-        } else if (count == kMaxRecordCount) {
-            stored = FALSE;
         }
     }
-    return stored;
+    if (!stored)
+        OutputDebugStringA("kvbreg32: a record could not be stored\n");
+    return stored ? TRUE : FALSE;
 }
 
 namespace {
@@ -123,7 +129,7 @@ bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sam
 // that dies meanwhile leaves the old file or the new one, as a replace would. Without
 // memory for the whole file the records move through the window instead, which a kill
 // can leave with one record counted twice, but never with one lost.
-void RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Preferences prefs,
+bool RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Preferences prefs,
                     RegistryRecord* window, DWORD windowRecords)
 {
     // One record more than the file holds leaves room for the 280 bytes in front.
@@ -137,13 +143,41 @@ void RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Prefer
         bytes[0] = static_cast<BYTE>(kept & 0xFF);
         bytes[1] = static_cast<BYTE>(kept >> 8);
         CopyMemory(bytes + kPreferencesOffset, &prefs, sizeof prefs);
-        if (WriteAt(file, 0, bytes, RecordOffset(kept)))
-            EndFileAt(file, RecordOffset(kept));
-        return;
+        return WriteAt(file, 0, bytes, RecordOffset(kept)) && EndFileAt(file, RecordOffset(kept));
     }
     // A kept record never moves to a later place, so the window can compact the file
     // into itself; the count goes last.
-    WriteKeptRecords(file, file, count, sameName, prefs, window, windowRecords);
+    return WriteKeptRecords(file, file, count, sameName, prefs, window, windowRecords);
+}
+
+// A file that cannot be read may hold any record; a missing one, or a directory, none.
+bool UnreadableFileMayHoldRecords()
+{
+    const char* path = RegPath();
+    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// After a removal that could not be written: whether the file may still hold a record
+// of the name.
+bool NameMayRemain(const TextMatcher& sameName)
+{
+    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    if (!file.valid())
+        return UnreadableFileMayHoldRecords();
+    bool found = false;
+    ScanRecords(file.get(), ReadCount(file.get()), [&](WORD, RegistryRecord& record) {
+        found = sameName.Matches(record.AppName, kAppNameSize);
+        return found ? Visit::Stop : Visit::Next;
+    });
+    return found;
+}
+
+// A file with another name linked to it would keep the old records under that name.
+bool HasOtherLinks(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
 }
 
 } // namespace
@@ -151,32 +185,39 @@ void RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Prefer
 BOOL DeleteRegistry(const char* name)
 {
     RegDbLock lock;
+    // The second name a replace gives the file for a moment is no other name of it: one
+    // left behind goes before the file is opened, which would keep it from going.
+    DropLeftSecondName();
+    TextMatcher sameName(name, LetterCase::Ignored);
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
     if (!file.valid())
-        return TRUE;
+        return UnreadableFileMayHoldRecords() ? FALSE : TRUE;
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
     DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
     // Without memory for the records the file stays as it is.
     RegistryList window(windowRecords);
-    if (!window.ok())
-        return TRUE;
-    TextMatcher sameName(name, LetterCase::Ignored);
+    if (!window.ok()) {
+        file.Close();
+        return NameMayRemain(sameName) ? FALSE : TRUE;
+    }
 
-    HANDLE aside = CreateAsideFile();
+    HANDLE aside = HasOtherLinks(file.get()) ? INVALID_HANDLE_VALUE : CreateAsideFile();
     bool built = aside != INVALID_HANDLE_VALUE &&
                  WriteKeptRecords(file.get(), aside, count, sameName, prefs, window.records(), windowRecords);
     // The replace needs every handle of the old file closed, ours too.
     file.Close();
     if (aside != INVALID_HANDLE_VALUE && ReplaceWithAside(aside, built))
         return TRUE;
-    // The file stays open elsewhere for longer than the retries wait, or nothing can be
-    // written beside it: rewrite it where it is, still under the lock.
+    // The file stays open elsewhere for longer than the retries wait, its rights cannot
+    // be carried over, another name is linked to it, or nothing can be written beside
+    // it: rewrite it where it is, still under the lock.
     RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
-    if (inPlace.valid())
-        RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords);
-    return TRUE;
+    if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
+        return TRUE;
+    inPlace.Close();
+    return NameMayRemain(sameName) ? FALSE : TRUE;
 }
 
 SHORT CheckDefaultApplication(const RegDbSession& db)

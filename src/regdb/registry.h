@@ -22,15 +22,17 @@ private:
 };
 
 // Updates every record of the same name (letter case ignored) or appends the record;
-// record.NewFlag becomes 1 when it is appended. FALSE only when the record is new and
-// the file already holds the most records its count can say.
+// record.NewFlag becomes 1 when it is appended. FALSE when it was not stored: the file
+// cannot be written, or the record is new and the file already holds the most records
+// its count can say.
 BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record);
-// As above in a session of its own, after telling every top-level window of a record
-// that has a window ("NewRegistry"), once per call.
+// As above in a session of its own; then, when it was stored, tells every top-level
+// window of a record that has a window ("NewRegistry"), once per call.
 BOOL AddRegistry(RegistryRecord& record);
 // Posts "NewRegistry" for a record's window to every top-level window; nothing for none.
 void AnnounceRegistry(const RegistryRecord& record);
-// Removes every record of the name, letter case ignored. Always TRUE.
+// Removes every record of the name, letter case ignored. FALSE when one may still be
+// in the file because it could not be written; TRUE otherwise, also when there was none.
 BOOL DeleteRegistry(const char* name);
 // Keeps DefaultApp within the records; returns the stored value.
 SHORT CheckDefaultApplication(const RegDbSession& db);

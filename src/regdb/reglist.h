@@ -30,12 +30,13 @@ static_assert(kScanWindowRecords * kRecordSize <= 64000, "the window stays under
 // Visits the counted records of an open file in file order. When even the window's
 // memory cannot be had the records are read one at a time, so the call still gives its
 // usual result. A record the visitor changed and answered Rewrite for is written back
-// in place.
+// in place. False when such a write failed.
 template <class Visitor>
-void ScanRecords(HANDLE h, WORD count, Visitor&& visit)
+bool ScanRecords(HANDLE h, WORD count, Visitor&& visit)
 {
+    bool written = true;
     if (count == 0)
-        return;
+        return written;
     DWORD window = count < kScanWindowRecords ? count : kScanWindowRecords;
     RegistryList list(window);
     RegistryRecord single;
@@ -53,13 +54,14 @@ void ScanRecords(HANDLE h, WORD count, Visitor&& visit)
         for (DWORD i = 0; i < n; ++i) {
             Visit v = visit(static_cast<WORD>(first + i), records[i]);
             if (v == Visit::Rewrite) {
-                WriteRecords(h, first + i, 1, &records[i]);
+                written = WriteRecords(h, first + i, 1, &records[i]) && written;
                 positioned = false;
             } else if (v == Visit::Stop) {
-                return;
+                return written;
             }
         }
     }
+    return written;
 }
 
 } // namespace kvb

@@ -6,17 +6,22 @@ namespace {
 
 constexpr char kFileName[] = "AUTOLNCH.REG";
 
-// Per process. Every thread computes the same text, so two first uses racing is harmless;
-// the flag is published after the text.
+// Per process. Each thread that finds no path yet builds one in a buffer of its own;
+// the first to finish publishes it whole, so no thread ever reads one half-built.
 char g_regPath[MAX_PATH];
-volatile LONG g_regPathState;   // 0 not computed, 1 usable, 2 no usable path
+volatile LONG g_regPathState;   // 0 not computed, 1 usable, 2 no usable path, 3 being published
 
 void SetRegPath()
 {
     char dir[MAX_PATH];
+    char path[MAX_PATH];
     UINT n = GetWindowsDirectoryA(dir, sizeof dir);
     // A result of sizeof dir or more is the size the directory would need.
-    bool usable = n < sizeof dir && BuildRegPath(n ? dir : "", g_regPath, sizeof g_regPath);
+    bool usable = n < sizeof dir && BuildRegPath(n ? dir : "", path, sizeof path);
+    if (InterlockedCompareExchange(&g_regPathState, 3, 0) != 0)
+        return;   // another thread is publishing the same text, or has
+    if (usable)
+        CopyMemory(g_regPath, path, sizeof path);
     InterlockedExchange(&g_regPathState, usable ? 1 : 2);
 }
 
@@ -43,6 +48,9 @@ const char* RegPath()
 {
     if (g_regPathState == 0)
         SetRegPath();
+    // While another thread publishes, this one waits the few instructions it takes.
+    while (g_regPathState == 3)
+        Sleep(0);
     return g_regPathState == 1 ? g_regPath : nullptr;
 }
 

@@ -57,6 +57,45 @@ bool KeepReplacedFile(const char* kept)
     return error == ERROR_ALREADY_EXISTS && link(kept, RegPath(), nullptr);
 }
 
+// The attributes a file keeps through a replace.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool NoSecurityHere(DWORD error)
+{
+    // The 9x family keeps no security; a volume without it (FAT) has none to keep.
+    return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
+}
+
+// The new file takes the old one's attributes and access rights, which a setup program
+// may have set (every user may write it): a file created anew would have the folder's.
+// Windows' ReplaceFile keeps them; a rename does not, so they are copied first.
+bool TakeRightsOf(const char* from, const char* to)
+{
+    DWORD attributes = GetFileAttributesA(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // The attributes first: the DACL copied may not let this process change them. A
+    // spare brings the attributes of the file it was, so they are set whenever they
+    // differ, none included.
+    DWORD wanted = attributes & kKeptAttributes;
+    DWORD current = GetFileAttributesA(to);
+    if ((current == INVALID_FILE_ATTRIBUTES || (current & kKeptAttributes) != wanted) &&
+        !SetFileAttributesA(to, wanted ? wanted : FILE_ATTRIBUTE_NORMAL))
+        return false;
+    DWORD need = 0;
+    if (!GetFileSecurityA(from, DACL_SECURITY_INFORMATION, nullptr, 0, &need) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return NoSecurityHere(GetLastError());
+    HANDLE heap = GetProcessHeap();
+    void* sd = need ? HeapAlloc(heap, 0, need) : nullptr;
+    bool copied = sd && GetFileSecurityA(from, DACL_SECURITY_INFORMATION, sd, need, &need) &&
+                  (SetFileSecurityA(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError()));
+    if (sd)
+        HeapFree(heap, 0, sd);
+    return copied;
+}
+
 } // namespace
 
 HANDLE CreateAsideFile()
@@ -84,13 +123,26 @@ HANDLE CreateAsideFile()
     return h;
 }
 
+bool DropLeftSecondName()
+{
+    char kept[MAX_PATH];
+    return SidePath("OLD", kept) && GetFileAttributesA(kept) != INVALID_FILE_ATTRIBUTES && DeleteFileA(kept);
+}
+
 bool ReplaceWithAside(HANDLE asideFile, bool built)
 {
+    // MOVEFILE_WRITE_THROUGH writes the rename through, not the data of the file renamed.
+    if (built && !FlushFileBuffers(asideFile))
+        built = false;
     CloseHandle(asideFile);
     char aside[MAX_PATH];
     char kept[MAX_PATH];
     if (!SidePath("NEW", aside) || !SidePath("OLD", kept))
         return false;
+    if (built && !TakeRightsOf(RegPath(), aside)) {
+        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
+        built = false;
+    }
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
     bool keeping = built && KeepReplacedFile(kept);
@@ -107,9 +159,12 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
             break;
         Sleep(kReplaceRetryMs);
     }
-    // Still the database's second name: only the name goes.
+    // Still a second name of the file: only the name goes (while another process holds
+    // the file open, not even that; the next removal drops it).
     if (keeping)
         DeleteFileA(kept);
+    // A read-only attribute taken over would keep it from being deleted.
+    SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(aside);
     return false;
 }

@@ -13,9 +13,15 @@ namespace kvb {
 // created there.
 HANDLE CreateAsideFile();
 
-// Closes the aside file and, when it was built whole, moves it over "AUTOLNCH.REG",
-// keeping the replaced file as the next spare. False, with the aside file gone and the
-// old file untouched, when it was not built or the replace keeps being refused.
+// Flushes and closes the aside file and, when it was built whole, gives it the
+// attributes and DACL of "AUTOLNCH.REG" and moves it over that, keeping the replaced
+// file as the next spare. False, with the aside file gone and the old file untouched,
+// when it was not built or the replace keeps being refused.
 bool ReplaceWithAside(HANDLE aside, bool built);
+
+// Drops "AUTOLNCH.OLD", the second name of the file that a replace gives it for a
+// moment, when a process that died or found the file held open left it behind; false
+// when there was none or it is still held open. Called before the file is opened.
+bool DropLeftSecondName();
 
 } // namespace kvb

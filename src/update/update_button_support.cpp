@@ -27,11 +27,19 @@ void RegisterEveryApplication()
     if (!list.ok())
         return;
     ReadRecords(file.get(), 0, count, list.records());
+    // Only records the file really holds: a damaged file may count more than it has.
+    DWORD size = GetFileSize(file.get(), nullptr);
+    DWORD present = size == INVALID_FILE_SIZE || size < kRecordsOffset ? 0 : (size - kRecordsOffset) / kRecordSize;
+    if (present > count)
+        present = count;
     // The file is not held open while the service works.
     file.Close();
     // One session for the whole list: COM, the service library and its interface once.
     StiSession service;
-    for (DWORD i = 0; i < count; ++i) {
+    for (DWORD i = 0; i < present; ++i) {
+        // A nameless entry could never be started: kvbenrol needs a name to pass on.
+        if (list.records()[i].AppName[0] == '\0')
+            continue;
         char appName[kAppNameSize + 1];
         char appPath[kAppPathSize + 1];
         FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
@@ -43,7 +51,8 @@ void RegisterEveryApplication()
 BOOL CALLBACK AskManagerWindowToClose(HWND window, LPARAM)
 {
     char className[sizeof kManagerClass + 1];
-    if (GetClassNameA(window, className, sizeof className) && lstrcmpA(className, kManagerClass) == 0)
+    // Window classes ignore letter case, as FindWindowA does.
+    if (GetClassNameA(window, className, sizeof className) && lstrcmpiA(className, kManagerClass) == 0)
         PostMessageA(window, WM_CLOSE, 0, 0);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "support/processes.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 
 using namespace kt;
 
@@ -49,5 +50,65 @@ TEST(LaunchEvent, ASignalInOneProcessIsSeenInAnother)
     HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, kLaunchEvent);
     EXPECT_NE(again, nullptr);
     CloseHandle(again);
+    CloseHandle(event);
+}
+
+// Registers a window of its own over and over until told to stop, taking every press
+// the event offers. args: STOP_EVENT
+KT_CHILD(register_often)
+{
+    if (argc < 1)
+        return 2;
+    HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, argv[0]);
+    HWND window = CreateWindowA("STATIC", "register_often", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (!stop || !window)
+        return 3;
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0 && GetTickCount() - start < 30000) {
+        RegisterLaunchApp(window, "Often", "C:\\nowhere\\often.exe", 0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    DestroyWindow(window);
+    UnregisterLaunchApp("Often");
+    return 0;
+}
+
+// A registration takes a waiting press only under the database lock, in one step with
+// its test of the event: while another process holds the lock, no registration can take
+// the press that process has just offered.
+TEST(LaunchEvent, APressIsTakenOnlyUnderTheDatabaseLock)
+{
+    constexpr int kLooks = 300;
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kLaunchEvent);
+    ASSERT_NE(event, nullptr);
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, "kvbt_register_often_stop");
+    Process child = StartSelf("register_often", "kvbt_register_often_stop");
+    ASSERT_TRUE(child.started());
+    // The lock exists once the child has registered.
+    HANDLE lock = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (lock = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                                                          "Global\\kvbwatchRegDBLock")) != nullptr; }, 20000));
+    int takenUnderOurLock = 0, looks = 0;
+    for (int i = 0; i < kLooks; ++i) {
+        DWORD wait = WaitForSingleObject(lock, 5000);
+        ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
+        SetEvent(event);
+        Sleep(2);
+        takenUnderOurLock += WaitForSingleObject(event, 0) != WAIT_OBJECT_0;
+        ResetEvent(event);
+        ReleaseMutex(lock);
+        ++looks;
+        Sleep(1);
+    }
+    SetEvent(stop);
+    EXPECT_EQ(child.Wait(20000), 0u);
+    std::printf("[ looks    ] %d looks, a press taken under another process's lock %d times\n", looks,
+                takenUnderOurLock);
+    EXPECT_EQ(takenUnderOurLock, 0);
+    CloseHandle(lock);
+    CloseHandle(stop);
     CloseHandle(event);
 }

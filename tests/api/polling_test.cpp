@@ -65,6 +65,39 @@ TEST(Polling, StoresTheStateAndTellsTheLegacyManager)
     EXPECT_EQ(seen, told) << "the listener in another process sees each new state as wParam";
 }
 
+DWORD WINAPI HoldPollOrder(LPVOID taken)
+{
+    HANDLE lock = CreateMutexA(nullptr, TRUE, "Global\\kvbwatchPollLock");
+    SetEvent(taken);
+    Sleep(800);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    return 0;
+}
+
+// Each store of the state and its broadcast are kept together by a lock of their own:
+// while another caller holds it, nothing is stored and nothing is sent.
+TEST(Polling, AStoreWaitsForTheCallerBeforeToHaveBroadcast)
+{
+    WriteDb(InitialDb());
+    Listener listener({"NimbrelButtonPoll"});
+    ASSERT_TRUE(listener.ready());
+    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE holder = CreateThread(nullptr, 0, HoldPollOrder, taken, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(SetPollingState(0), TRUE);
+    DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 700u) << "stored while another caller was between its store and its broadcast";
+    EXPECT_LT(took, 8000u);
+    EXPECT_EQ(CheckPollingState(), 0u);
+    ASSERT_EQ(WaitForSingleObject(holder, 5000), WAIT_OBJECT_0);
+    CloseHandle(holder);
+    CloseHandle(taken);
+    listener.Stop();
+    EXPECT_EQ(listener.Count("NimbrelButtonPoll"), TestRunsInStillImageEra() ? 0 : 1);
+}
+
 TEST(Polling, AHungWindowDoesNotHangTheCaller)
 {
     if (TestRunsInStillImageEra())

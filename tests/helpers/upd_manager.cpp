@@ -3,7 +3,7 @@
 // the window exists and "close" for every WM_CLOSE it receives, followed by "asked US"
 // and, when the window goes, "gone US": moments by the performance counter, which every
 // process shares, in microseconds.
-// usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS
+// usage: upd_manager LOGFILE CLOSE_DELAY_MS|ignore LIFETIME_MS [CLASS]
 // Exit code 0 when it closed on request, 1 when its lifetime ended first.
 #include "helper_window.h"
 #include <cstdlib>
@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     g_ignoreClose = std::strcmp(argv[2], "ignore") == 0;
     g_closeDelayMs = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
 
-    HWND window = CreateHelperWindow("NimbrelClass", "Button Manager", WindowProc);
+    // The class as a manager of another build may have registered it: letter case differs.
+    HWND window = CreateHelperWindow(argc > 4 ? argv[4] : "NimbrelClass", "Button Manager", WindowProc);
     if (!window)
         return 4;
     SetTimer(window, kLifetimeTimer, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)), nullptr);

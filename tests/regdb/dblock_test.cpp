@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace kt;
 
@@ -38,7 +39,62 @@ DWORD MsToTakeLock(bool& owned)
     return wait.Ms();
 }
 
+constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// The ACE of the lock's DACL for Everyone, 0 when it has none.
+DWORD EveryonesRights(HANDLE object)
+{
+    DWORD need = 0;
+    GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::vector<BYTE> sd(need ? need : 1);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!need || !GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, sd.data(), need, &need) ||
+        !GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted) || !present || !acl)
+        return 0;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    DWORD rights = 0;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (GetAce(acl, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            EqualSid(&ace->SidStart, everyone))
+            rights |= ace->Mask;
+    }
+    FreeSid(everyone);
+    return rights;
+}
+
 } // namespace
+
+// Creates the lock as a process of other rights would find it: in the global namespace,
+// with a DACL that lets Everyone take it and do nothing else; holds it for MS.
+// args: MS
+KT_CHILD(holdforeign)
+{
+    DWORD ms = argc > 0 ? std::strtoul(argv[0], nullptr, 10) : 1000;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    BYTE aclBytes[128];
+    PACL acl = reinterpret_cast<PACL>(aclBytes);
+    SECURITY_DESCRIPTOR sd;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) ||
+        !InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, kTakeRights, everyone) ||
+        !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) || !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE))
+        return 2;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+    HANDLE lock = CreateMutexA(&sa, TRUE, "Global\\kvbwatchRegDBLock");
+    if (!lock || GetLastError() == ERROR_ALREADY_EXISTS)
+        return 3;
+    HANDLE taken = TakenEvent();
+    SetEvent(taken);
+    Sleep(ms);
+    CloseHandle(taken);
+    ReleaseMutex(lock);
+    return 0;
+}
 
 // args: MS [FILE], FILE to receive the moment the lock was taken, in microseconds.
 KT_CHILD(holdlock)
@@ -81,6 +137,30 @@ TEST(RegDbLock, AnotherProcessWaitsForTheHolder)
     const double heldUs = now - std::strtod(std::string(at.begin(), at.end()).c_str(), nullptr);
     EXPECT_GE(heldUs, SawPauseOf(kHoldMs) * 1e3) << "waited for the holder";
     EXPECT_LT(waited, kvb::kRegDbLockWaitMs) << "took the lock when it was given back, not at the time-out";
+    EXPECT_EQ(child.Wait(10000), 0u);
+}
+
+// One lock for the machine: in the global namespace, and every user may take it.
+TEST(RegDbLock, EveryUserMayTakeTheOneGlobalLock)
+{
+    { kvb::RegDbLock lock; }
+    HANDLE global = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE, "Global\\kvbwatchRegDBLock");
+    ASSERT_NE(global, nullptr) << "no lock in the global namespace";
+    EXPECT_EQ(EveryonesRights(global) & kTakeRights, kTakeRights) << "Everyone may not take it";
+    CloseHandle(global);
+}
+
+// A process of other rights made the lock first, and its DACL grants only what taking
+// it needs: the call still waits for its holder instead of going on unlocked.
+TEST(RegDbLock, ALockMadeByAProcessOfOtherRightsIsStillTaken)
+{
+    kvb::CloseRegDbLock();   // so that the child makes the lock afresh
+    Process child = ChildHoldingLock("holdforeign", "1500");
+    bool owned = false;
+    DWORD waited = MsToTakeLock(owned);
+    EXPECT_TRUE(owned);
+    EXPECT_GE(waited, 1000u) << "went on without the lock";
+    EXPECT_LT(waited, 4500u);
     EXPECT_EQ(child.Wait(10000), 0u);
 }
 

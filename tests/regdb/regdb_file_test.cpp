@@ -2,6 +2,8 @@
 #include "regdb/regfile.h"
 #include "regdb/regpath.h"
 #include "support/files.h"
+#include "support/processes.h"
+#include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -45,6 +47,58 @@ TEST(RegPath, NeverTruncatesAPathThatDoesNotFit)
     std::string withSlash(246, 'd');
     withSlash += '\\';   // 247 + 12 + NUL = 260: fits without another backslash
     EXPECT_TRUE(kvb::BuildRegPath(withSlash.c_str(), out, sizeof out));
+}
+
+namespace {
+
+constexpr int kPathThreads = 16;
+constexpr int kPathLooks = 20000;
+
+struct PathRace {
+    HANDLE go;
+    std::string wanted;
+    volatile LONG wrong = 0;
+};
+
+DWORD WINAPI UseThePath(LPVOID arg)
+{
+    auto* race = static_cast<PathRace*>(arg);
+    WaitForSingleObject(race->go, 10000);
+    for (int i = 0; i < kPathLooks; ++i) {
+        const char* path = kvb::RegPath();
+        if (!path || race->wanted != path)
+            InterlockedIncrement(&race->wrong);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A fresh process whose threads all make their first use at once; ends with the number
+// of looks that found the path missing or not yet whole.
+KT_CHILD(firstpath)
+{
+    (void)argc; (void)argv;
+    PathRace race;
+    race.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    race.wanted = RegDbPath();
+    HANDLE threads[kPathThreads];
+    for (HANDLE& t : threads)
+        t = CreateThread(nullptr, 0, UseThePath, &race, 0, nullptr);
+    Sleep(50);
+    SetEvent(race.go);
+    WaitForMultipleObjects(kPathThreads, threads, TRUE, 20000);
+    return race.wrong > 100 ? 100 : static_cast<int>(race.wrong);
+}
+
+// Threads of one process using the file for the first time at the same moment each see
+// the whole path: it is built aside and published whole.
+TEST(RegPath, ThreadsOfAFirstUseSeeTheWholePath)
+{
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        EXPECT_EQ(RunSelf("firstpath"), 0u) << "looks found the path missing or half-built";
+    }
 }
 
 TEST(RegFile, FirstUseCreatesTheInitialFile)

@@ -126,6 +126,34 @@ TEST_F(RegistrationCalls, InstallIsRefusedWhenTheCountIsFull)
     EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}}, 65535)));
 }
 
+// A registration that was not stored is entered nowhere else: not into the still-image
+// launch list, not announced, and it takes no press from the launch hand-over.
+TEST_F(RegistrationCalls, ARecordNotStoredIsAnnouncedAndEnteredNowhere)
+{
+    PrefsImage prefs;
+    prefs.defaultApp = 0;
+    const Bytes full = MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe"}}, 65535);
+    WriteDb(full);
+    ClearLaunchList();
+    Listener other({"NewRegistry", "ScannerButton"});
+    ASSERT_TRUE(other.ready());
+    HANDLE launched = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, KVBREG32_LAUNCH_EVENT);
+    ASSERT_NE(launched, nullptr);
+    SetEvent(launched);   // a press is waiting for the next application to register
+
+    EXPECT_EQ(InstallLaunchApp("Photo Tool", "C:\\Apps\\photo.exe"), 0u);
+    EXPECT_EQ(RegisterLaunchApp(other.window(), "Late Tool", "C:\\Apps\\late.exe", 0), 0u);
+    EXPECT_TRUE(SameBytes(ReadDb(), full));
+    LaunchList list = ReadLaunchList();
+    EXPECT_EQ(list.count("Photo Tool"), 0u) << "entered into the still-image launch list";
+    EXPECT_EQ(list.count("Late Tool"), 0u) << "entered into the still-image launch list";
+    EXPECT_EQ(WaitForSingleObject(launched, 0), WAIT_OBJECT_0) << "the waiting press was taken";
+    ResetEvent(launched);
+    CloseHandle(launched);
+    other.Stop();
+    EXPECT_TRUE(other.Received().empty()) << "nothing announced, nothing told";
+}
+
 TEST(IsAppAlone, OnlyTheOneRecordWithExactlyThatCommandLine)
 {
     const std::string full(260, 'a');   // a path that fills its field, without a NUL

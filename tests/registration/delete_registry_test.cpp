@@ -139,47 +139,40 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 }
 
 // Each removal builds into the spare the last one kept, which is the file it replaced,
-// and never into a file that has another name as well.
+// and never into a file that has another name as well. (A database with another name
+// is rewritten where it is, so that every name shows the removal.)
 TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
 {
-    const std::string userLink = WindowsDir() + "\\kvbt_user_link.dat";
-    struct Case { const char* name; bool userLinksTheDb; bool spareLinked; } cases[] = {
-        {"the spare is the file before the last removal", false, false},
-        {"a name a user gave the database keeps what it held", true, false},
-        {"a spare that is another file's name too is not written", false, true},
+    const std::string otherFile = WindowsDir() + "\\kvbt_other_file.dat";
+    struct Case { const char* name; bool spareLinked; } cases[] = {
+        {"the spare is the file before the last removal", false},
+        {"a spare that is another file's name too is not written", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteIfPresent(SparePath());
-        DeleteIfPresent(userLink);
+        DeleteIfPresent(KeptPath());
+        DeleteIfPresent(otherFile);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
-        if (c.userLinksTheDb) {
-            ASSERT_TRUE(CreateHardLinkA(userLink.c_str(), RegDbPath().c_str(), nullptr));
-        }
         const Bytes other(1000, 0xEE);
         if (c.spareLinked) {
-            WriteFileBytes(userLink, other);
-            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), userLink.c_str(), nullptr));
+            WriteFileBytes(otherFile, other);
+            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), otherFile.c_str(), nullptr));
         }
         EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
         const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameBytes(ReadDb(), once));
-        if (!c.userLinksTheDb) {
-            EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
-            EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        }
+        EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
+        EXPECT_EQ(WhatIsLeftBesideDb(), "");
         EXPECT_TRUE(kvb::DeleteRegistry("Alpha"));
         EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
         EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), once));
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        if (c.userLinksTheDb) {
-            EXPECT_TRUE(SameBytes(ReadFileBytes(userLink), before)) << "the user's name of the file";
-        }
         if (c.spareLinked) {
-            EXPECT_TRUE(SameBytes(ReadFileBytes(userLink), other)) << "the other file";
+            EXPECT_TRUE(SameBytes(ReadFileBytes(otherFile), other)) << "the other file";
         }
-        DeleteIfPresent(userLink);
+        DeleteIfPresent(otherFile);
     }
 }
 

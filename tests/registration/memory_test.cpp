@@ -73,8 +73,9 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
     WriteDb(before);
     DeleteIfPresent(SparePath());
     ListMemoryRefused refused;
-    EXPECT_TRUE(kvb::DeleteRegistry("zelkor quorvane"));
+    EXPECT_FALSE(kvb::DeleteRegistry("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameBytes(ReadDb(), before));
+    EXPECT_TRUE(kvb::DeleteRegistry("Nobody")) << "no record of the name was there";
     EXPECT_FALSE(FileExists(SparePath()));
 }
 

@@ -314,3 +314,80 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
 
 INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The creation files a killed first use may leave beside the database; deleted here.
+int RemoveCreationLeftovers()
+{
+    int found = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((WindowsDir() + "\\AUTOLNCH.*-*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        DeleteIfPresent(WindowsDir() + "\\" + data.cFileName);
+        ++found;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}
+
+} // namespace
+
+// First use killed at any moment: the file is missing or whole, never shorter than its
+// header nor without its initial Preferences, and the next installation completes.
+TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
+{
+    const uint32_t seed = TestSeed(20261225);
+    std::mt19937 rng(seed);
+    constexpr int kCreationTrials = 40;
+    const Bytes initial = InitialDb();
+    auto runInstall = [&](double killAfterUs) {
+        std::string events = UniqueName("firstcrash");
+        NamedEvent calling(events + "_calling"), called(events + "_called");
+        Process child = StartSelf("crashcall", std::string("install Crash_Newcomer ") + events);
+        EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
+        double start = NowUs();
+        if (killAfterUs >= 0)
+            SpinUs(killAfterUs);
+        else
+            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
+        double took = NowUs() - start;
+        TerminateProcess(child.handle(), 99);
+        EXPECT_NE(child.Wait(10000), kExitTimedOut);
+        return took;
+    };
+    RemoveDb();
+    const double callUs = runInstall(-1);
+    std::map<std::string, int> states;
+    int leftovers = 0;
+    for (int trial = 0; trial < kCreationTrials; ++trial) {
+        RemoveDb();
+        double killAfterUs = std::uniform_real_distribution<double>(0, 1.2 * callUs)(rng);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", killed after " + std::to_string(int(killAfterUs)) + " us");
+        runInstall(killAfterUs);
+        Bytes left = SettledDb();
+        leftovers += RemoveCreationLeftovers();
+        if (left.empty() && !FileExists(RegDbPath())) {
+            ++states["no file"];
+            continue;
+        }
+        ASSERT_GE(left.size(), kHeader) << "a file shorter than its header";
+        EXPECT_TRUE(LengthMatchesCount(left)) << Difference(left, initial);
+        EXPECT_TRUE(std::equal(initial.begin() + kOffPolling, initial.begin() + kOffDefault, left.begin() + kOffPolling))
+            << "PollingState of a new file";
+        EXPECT_TRUE(std::equal(initial.begin() + 10, initial.begin() + 16, left.begin() + 10))
+            << "the unnamed words of a new file";
+        ++states[Word(left, kOffCount) ? "installed" : "created"];
+    }
+    for (const auto& s : states)
+        std::printf("[ outcome  ] first use: %s %d times\n", s.first.c_str(), s.second);
+    std::printf("[ outcome  ] first use: %d creation files left beside the database by a kill\n", leftovers);
+    runInstall(-1);
+    DbView db = Parse(ReadDb());
+    ASSERT_EQ(db.records.size(), 1u);
+    EXPECT_EQ(db.records[0].name, kNewName);
+    EXPECT_EQ(RemoveCreationLeftovers(), 0) << "a finished call leaves nothing beside the file";
+    RemoveDb();
+}

@@ -1,15 +1,20 @@
-// The database where nothing can be written: a directory in place of the file (here),
-// and, through unwritable.sh, the file made immutable and the Windows directory made
+// The database where nothing can be written: a directory in place of the file and a
+// file another program holds without sharing it (here), and, through unwritable.sh, the file made immutable and the Windows directory made
 // immutable with and without the file in it. The script runs the "prepare" role, sets
 // the host's immutable flag (Wine lets root write read-only files), runs the "check"
 // role and clears the flag again.
 #include "kvbreg32.h"
 #include "stress/db_images.h"
+#include "stress/sync.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/test_main.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <set>
 
 using namespace kt;
 using namespace stress;
@@ -81,7 +86,8 @@ Bytes KnownDb()
     return MakeDb(KnownPrefs(), {{kScanName, kScanPath, 0, 0, 1}});
 }
 
-// With no file to be had, every call gives its no-file result and reports no failure.
+// With no file to be had, the reads give their no-file results and every call that
+// would have stored something says that it did not.
 void ExpectNoFileResults(Checks& c)
 {
     HWND window = OwnWindow();
@@ -89,35 +95,35 @@ void ExpectNoFileResults(Checks& c)
     c.Equal(PushLaunchPending(""), 0, "PushLaunchPending of an empty command line");
     c.Equal(PushLaunchPending(kScanPath), 0, "PushLaunchPending");
     c.Equal(IsAppAlone(""), FALSE, "IsAppAlone of an empty command line");
-    c.Equal(InstallLaunchApp(kScanName, kScanPath), ScannerButton(), "InstallLaunchApp");
-    c.Equal(RegisterLaunchApp(window, kScanName, kScanPath, 0), ScannerButton(), "RegisterLaunchApp");
+    c.Equal(InstallLaunchApp(kScanName, kScanPath), 0, "InstallLaunchApp");
+    c.Equal(RegisterLaunchApp(window, kScanName, kScanPath, 0), 0, "RegisterLaunchApp");
     c.Equal(IsAppAlone(kScanPath), FALSE, "IsAppAlone after the registrations");
-    c.Equal(SetPollingState(1), TRUE, "SetPollingState");
+    c.Equal(SetPollingState(1), FALSE, "SetPollingState");
     c.Equal(CheckPollingState(), 0, "CheckPollingState after SetPollingState");
     c.Equal(LaunchApplication(kScanName), TRUE, "LaunchApplication");
     c.Equal(LaunchExe(kScanPath), TRUE, "LaunchExe");
-    c.Equal(UnregisterLaunchApp(kScanName), TRUE, "UnregisterLaunchApp");
+    c.Equal(UnregisterLaunchApp(kScanName), TRUE, "UnregisterLaunchApp: there was nothing to remove");
     c.True(!FileExists(AsidePath()), "something was left beside the file");
     DestroyWindow(window);
 }
 
-// An immutable file: the reads answer from it, the writes change nothing, and no call
-// reports a failure.
+// An immutable file: the reads answer from it, the writes change nothing, and every
+// call whose write was not made says so.
 void ExpectReadOnlyResults(Checks& c)
 {
     HWND window = OwnWindow();
     c.Equal(CheckPollingState(), 1, "CheckPollingState");
     c.Equal(IsAppAlone(kScanPath), TRUE, "IsAppAlone");
-    c.Equal(PushLaunchPending(kScanPathOtherCase), 1, "PushLaunchPending");
-    c.Equal(PushLaunchPending(kScanPathOtherCase), 1, "PushLaunchPending again: the launch could not be taken");
-    c.Equal(SetPollingState(0), TRUE, "SetPollingState");
+    c.Equal(PushLaunchPending(kScanPathOtherCase), 0, "PushLaunchPending: the launch cannot be taken");
+    c.Equal(PushLaunchPending(kScanPathOtherCase), 0, "PushLaunchPending again");
+    c.Equal(SetPollingState(0), FALSE, "SetPollingState");
     c.Equal(CheckPollingState(), 1, "CheckPollingState after SetPollingState");
-    c.Equal(InstallLaunchApp(kPhotoName, kPhotoPath), ScannerButton(), "InstallLaunchApp");
-    c.Equal(RegisterLaunchApp(window, kPhotoName, kPhotoPath, 0), ScannerButton(), "RegisterLaunchApp");
+    c.Equal(InstallLaunchApp(kPhotoName, kPhotoPath), 0, "InstallLaunchApp");
+    c.Equal(RegisterLaunchApp(window, kPhotoName, kPhotoPath, 0), 0, "RegisterLaunchApp");
     c.Equal(LaunchApplication(kScanName), TRUE, "LaunchApplication");
     c.Equal(LaunchExe(kScanPath), TRUE, "LaunchExe");
-    c.Equal(UnregisterLaunchApp(kScanName), TRUE, "UnregisterLaunchApp");
-    c.Equal(UnregisterLaunchApp(kPhotoName), TRUE, "UnregisterLaunchApp of the new name");
+    c.Equal(UnregisterLaunchApp(kScanName), FALSE, "UnregisterLaunchApp: the record is still there");
+    c.Equal(UnregisterLaunchApp(kPhotoName), TRUE, "UnregisterLaunchApp of a name not there");
     Bytes now = ReadDb();
     c.True(now == KnownDb(), "the file changed: " + Difference(now, KnownDb()));
     c.True(!FileExists(AsidePath()), "something was left beside the file");
@@ -207,4 +213,112 @@ TEST_F(Unwritable, ADirectoryInPlaceOfTheFile)
     EXPECT_TRUE(GetFileAttributesA(RegDbPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY) << "still the directory";
     EXPECT_EQ(ReadFileBytes(inside), (Bytes{'k', 'e', 'e', 'p'})) << "what it holds is untouched";
     DeleteIfPresent(inside);
+}
+
+// Opens the file without sharing it, as a backup or indexing program may, reports that
+// it holds it, and lets go after MS milliseconds (0: only when it is ended).
+// args: EVENT MS
+KT_CHILD(holdalone)
+{
+    if (argc < 2)
+        return 120;
+    HANDLE file = CreateFileA(RegDbPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 121;
+    NamedEvent holding(argv[0]);
+    holding.Set();
+    DWORD ms = std::strtoul(argv[1], nullptr, 10);
+    Sleep(ms ? ms : 60000);
+    CloseHandle(file);
+    return 0;
+}
+
+namespace {
+
+struct TimedCall {
+    const char* name;
+    std::function<DWORD()> call;
+    DWORD got = 0;
+    DWORD ms = 0;
+};
+
+DWORD WINAPI RunTimedCall(LPVOID arg)
+{
+    auto* c = static_cast<TimedCall*>(arg);
+    DWORD start = GetTickCount();
+    c->got = c->call();
+    c->ms = GetTickCount() - start;
+    return 0;
+}
+
+// Makes every call at once, one thread each, and waits for all of them.
+void RunAtOnce(std::vector<TimedCall>& calls)
+{
+    std::vector<HANDLE> threads;
+    for (auto& c : calls)
+        threads.push_back(CreateThread(nullptr, 0, RunTimedCall, &c, 0, nullptr));
+    for (HANDLE t : threads) {
+        EXPECT_EQ(WaitForSingleObject(t, 30000), WAIT_OBJECT_0) << "a call never returned";
+        CloseHandle(t);
+    }
+}
+
+Process HoldAlone(DWORD ms)
+{
+    std::string name = UniqueName("holdalone");
+    NamedEvent holding(name);
+    Process holder = StartSelf("holdalone", name + " " + std::to_string(ms));
+    EXPECT_TRUE(holding.Wait(20000)) << "the file was never held";
+    return holder;
+}
+
+} // namespace
+
+// Another program holds the file without sharing it. For a moment: every call waits for
+// it and then does its work. For good: after about two seconds every call gives up and
+// says that it stored nothing; the file is as it was.
+TEST_F(Unwritable, AFileHeldWithoutSharing)
+{
+    HWND window = OwnWindow();
+    const Bytes start = KnownDb();
+    struct Case { const char* name; DWORD holdMs; bool stored; } cases[] = {
+        {"held for a moment", 600, true},
+        {"held for good", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDb(start);
+        const DWORD message = c.stored ? ScannerButton() : 0;
+        std::vector<TimedCall> calls = {
+            {"InstallLaunchApp", [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }},
+            {"RegisterLaunchApp", [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); }},
+            {"SetPollingState", [] { return static_cast<DWORD>(SetPollingState(0)); }},
+            {"PushLaunchPending", [] { return PushLaunchPending(kScanPathOtherCase); }},
+            {"UnregisterLaunchApp", [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }},
+        };
+        const DWORD wanted[] = {message, message, c.stored ? 1u : 0u, c.stored ? 1u : 0u, c.stored ? 1u : 0u};
+        Process holder = HoldAlone(c.holdMs);
+        RunAtOnce(calls);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].got, wanted[i]) << calls[i].name;
+            EXPECT_GE(calls[i].ms, c.stored ? 300u : 1800u) << calls[i].name << " waited for the holder";
+            EXPECT_LT(calls[i].ms, 10000u) << calls[i].name << " did not hang";
+        }
+        holder.Kill();
+        DbView db = Parse(ReadDb());
+        if (c.stored) {
+            EXPECT_EQ(db.prefs.pollingState, 0);
+            EXPECT_EQ(db.prefs.launchPending, 0);
+            std::set<std::string> names;
+            for (const auto& r : db.records)
+                names.insert(r.name);
+            EXPECT_EQ(names, (std::set<std::string>{kPhotoName, "Held Window"}));
+        } else {
+            EXPECT_EQ(ReadDb(), start) << Difference(ReadDb(), start);
+        }
+        EXPECT_EQ(WhatIsLeftBesideDb(), "") << "something was left beside the file";
+    }
+    for (const char* name : {kPhotoName, "Held Window"})
+        UnregisterLaunchApp(name);
+    DestroyWindow(window);
 }

@@ -39,6 +39,15 @@ std::string ForwardSlashes(std::string path)
     return path;
 }
 
+// A name of 100 characters: the record keeps 79 of them, the service all of them.
+std::string LongName()
+{
+    std::string name = "Long Named Scanning Application ";
+    while (name.size() < 100)
+        name += static_cast<char>('a' + name.size() % 26);
+    return name;
+}
+
 class EnrolProgram : public testing::Test {
 protected:
     void SetUp() override
@@ -53,8 +62,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"Scan Desk", "Photo#2 Tool"})
-            UnregisterLaunchApp(name);
+        for (const std::string& name : {std::string("Scan Desk"), std::string("Photo#2 Tool"), LongName()})
+            UnregisterLaunchApp(name.c_str());
         for (const char* file : {"kvbenrol.exe", "kvbreg32.dll", "scanapp.exe"})
             DeleteFileA((appDir_ + "\\" + file).c_str());
         RemoveDirectoryA(appDir_.c_str());
@@ -107,6 +116,29 @@ TEST_F(EnrolProgram, APressStartsTheInstalledApplication)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "ScannerButton"), lines.end());
     DbView db = Parse(ReadDb());
     EXPECT_EQ(db.prefs.launchAppPath, command) << "started by the press";
+    DeleteIfPresent(log);
+}
+
+TEST_F(EnrolProgram, APressReachesAnApplicationWithALongName)
+{
+    const std::string name = LongName();
+    const std::string log = ForwardSlashes(TempPath("enrolled_long"));
+    const std::string command = appDir_ + "\\scanapp.exe " + log + " \"" + name + "\"";
+    ASSERT_NE(InstallLaunchApp(name.c_str(), command.c_str()), 0u);
+    ASSERT_EQ(Parse(ReadDb()).records.at(0).name, name.substr(0, 79));
+    std::string registered = RegisteredCommand(name);
+    ASSERT_EQ(registered.rfind(appDir_ + "\\kvbenrol.exe " + name + "#", 0), 0u) << registered;
+
+    Process enrol = Start(Filled(registered));
+    ASSERT_TRUE(enrol.started());
+    EXPECT_EQ(enrol.Wait(20000), 0u);
+    ASSERT_TRUE(WaitUntil([&] {
+        auto lines = ReadLines(log);
+        return !lines.empty() && lines.back() == "exit";
+    }, 20000)) << "the application was never started";
+    auto lines = ReadLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ScannerButton"), lines.end());
+    EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command) << "started by the press";
     DeleteIfPresent(log);
 }
 

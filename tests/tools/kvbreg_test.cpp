@@ -175,15 +175,15 @@ TEST_F(Kvbreg, WhatIsNotStoredIsReported)
     EXPECT_EQ(r.code, 1u);
     EXPECT_TRUE(Has(r.err, "was not stored")) << r.err;
 
-    // A file that another program holds open without sharing writes takes nothing,
-    // though the library reports no failed write.
+    // A file that another program holds open without sharing writes takes nothing, and
+    // the library says so once it has waited for it.
     WriteDb(InitialDb());
     HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
     CloseHandle(holder);
     EXPECT_EQ(r.code, 1u);
-    EXPECT_TRUE(Has(r.err, "could not be written")) << r.err;
+    EXPECT_TRUE(Has(r.err, "cannot be written")) << r.err;
     EXPECT_EQ(ReadDb(), InitialDb());
 }
 
@@ -213,6 +213,29 @@ TEST_F(Kvbreg, APressIsDispatched)
 
     running.Stop();
     EXPECT_EQ(running.Count("ScannerButton"), 2);
+}
+
+// A program too large to be given memory: WinExec answers 8 (not enough memory), the
+// application stays registered, and the tool says that it was not started.
+TEST_F(Kvbreg, AStartShortOfMemoryIsReported)
+{
+    Bytes program = ReadFileBytes(HelperPath("listener"));
+    ASSERT_GT(program.size(), 0x40u);
+    const size_t pe = Dword(program, 0x3C);
+    const size_t sizeOfImage = pe + 24 + 56;
+    ASSERT_GT(program.size(), sizeOfImage + 4);
+    for (int i = 0; i < 4; ++i)
+        program[sizeOfImage + i] = static_cast<uint8_t>(0x7FF00000u >> (8 * i));
+    const std::string huge = TempPath("huge") + ".exe";
+    WriteFileBytes(huge, program);
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", huge}}));
+
+    ToolResult r = RunKvbreg("launch \"Scan Desk\"");
+    EXPECT_EQ(r.code, 1u) << r.out;
+    EXPECT_TRUE(Has(r.err, "could not be started")) << r.err;
+    EXPECT_FALSE(Has(r.out, "started")) << r.out;
+    EXPECT_EQ(Parse(ReadDb()).records.size(), 1u) << "it stays registered";
+    DeleteIfPresent(huge);
 }
 
 TEST_F(Kvbreg, PollingPendingAndAlone)

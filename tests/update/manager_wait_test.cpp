@@ -110,6 +110,19 @@ TEST_F(ManagerWait, LastsUntilTheManagerHasGone)
     }
 }
 
+// Window classes ignore letter case, and so does the update when it asks the manager to go.
+TEST_F(ManagerWait, AManagerOfOtherLetterCaseIsAskedToClose)
+{
+    StandInManager manager(300, "NIMBRELCLASS");
+    ASSERT_TRUE(manager.ready());
+    UpdateRun run = RunDirect();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(manager.CloseRequests(), 1);
+    // Never asked, it would hold the update for the whole bound.
+    EXPECT_LT(run.ms, kManagerWaitMs) << "waited for a manager never asked to close";
+    EXPECT_EQ(manager.Exit(5000), 0u);
+}
+
 TEST_F(ManagerWait, NoManagerNoWait)
 {
     // One look that finds a window costs a whole interval; the best of a few runs shows

@@ -5,10 +5,10 @@
 
 namespace upd {
 
-StandInManager::StandInManager(int closeDelayMs) : log_(kt::TempPath("manager"))
+StandInManager::StandInManager(int closeDelayMs, const std::string& className) : log_(kt::TempPath("manager"))
 {
     std::string mode = closeDelayMs == kIgnoresClose ? "ignore" : std::to_string(closeDelayMs);
-    process_ = kt::Start("\"" + kt::HelperPath("upd_manager") + "\" \"" + log_ + "\" " + mode + " 60000");
+    process_ = kt::Start("\"" + kt::HelperPath("upd_manager") + "\" \"" + log_ + "\" " + mode + " 60000 " + className);
     ready_ = process_.started() && kt::WaitUntil([&] {
         auto lines = kt::ReadLines(log_);
         return !lines.empty() && lines[0] == "ready";

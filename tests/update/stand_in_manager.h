@@ -8,8 +8,9 @@ namespace upd {
 class StandInManager {
 public:
     static constexpr int kIgnoresClose = -1;
-    // closeDelayMs: how long its window stays after WM_CLOSE, or kIgnoresClose.
-    explicit StandInManager(int closeDelayMs);
+    // closeDelayMs: how long its window stays after WM_CLOSE, or kIgnoresClose;
+    // className: its window's class.
+    explicit StandInManager(int closeDelayMs, const std::string& className = "NimbrelClass");
     ~StandInManager();   // still running by then: killed
     StandInManager(const StandInManager&) = delete;
     StandInManager& operator=(const StandInManager&) = delete;

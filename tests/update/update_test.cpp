@@ -85,4 +85,22 @@ TEST(ButtonSupportUpdate, MovesTheMachineFromTheLegacyManager)
     }
 }
 
+// A damaged file that counts far more records than it holds: only the records present,
+// and only those with a name, are entered into the still-image service, at once.
+TEST(ButtonSupportUpdate, RegistersOnlyTheNamedRecordsTheFileHolds)
+{
+    ASSERT_TRUE(TestRunsInStillImageEra());
+    CaseSetup setup;
+    setup.Database({{"Scan Desk", "C:\\Apps\\Scan\\scan.exe"}});
+    kt::WriteDb(kt::MakeDb(kt::PrefsImage{}, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe"}, {"", "C:\\Apps\\x.exe"}},
+                           32768));
+    ForgetStillImage("");
+    UpdateRun run = RunDirect(20000);
+    ASSERT_TRUE(run.finished) << "entered the missing records one by one";
+    EXPECT_LT(run.ms, 5000u);
+    EXPECT_TRUE(StillImageCommand("Scan Desk").has_value());
+    EXPECT_FALSE(StillImageCommand("").has_value()) << "a nameless entry was made";
+    ForgetStillImage("");
+}
+
 } // namespace

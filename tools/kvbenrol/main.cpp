@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kExitDispatched = 0;
 constexpr int kExitNoName = 2;
+// A record stores the first 79 characters of a name, while the service is given the
+// whole name and passes it on whole: only the stored part can match the record.
+constexpr size_t kStoredNameChars = 79;
 
 std::string OwnFileName()
 {
@@ -29,6 +32,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::string name;
     if (!kvbenrol::ApplicationNameFrom(GetCommandLineA(), OwnFileName(), name))
         return kExitNoName;
+    if (name.size() > kStoredNameChars)
+        name.resize(kStoredNameChars);
     // The library logs the press; only this program knows which scanner and which of its
     // buttons it came from, so it adds them to the entry the library wrote for it.
     DWORD firstLogged = kvb::NextPressNumber();

@@ -106,7 +106,7 @@ int RunInstall(const Command& self, const Arguments& args)
         return Usage(self, bad);
     UINT message = InstallLaunchApp(name.c_str(), command.c_str());
     if (message == 0)
-        return Fail("the database holds the most records it can count; " + Quoted(name) + " was not stored");
+        return Fail("the database is full or cannot be written; " + Quoted(name) + " was not stored");
     // The library reports no failed write; the file itself says whether the record is there.
     DbSnapshot db = ReadLiveDb();
     kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
@@ -143,6 +143,28 @@ int RunUnregister(const Command& self, const Arguments& args)
     return kExitOk;
 }
 
+// Whether the start that a press just made took place. The library resets the launch
+// event when the start fails; a started application keeps it signalled until it takes
+// the press, and then its window is registered or its pending launch taken.
+bool StartTookPlace(const std::string& name)
+{
+    bool signalled = false;
+    if (HANDLE launched = OpenEventA(SYNCHRONIZE, FALSE, KVBREG32_LAUNCH_EVENT)) {
+        signalled = WaitForSingleObject(launched, 0) == WAIT_OBJECT_0;
+        CloseHandle(launched);
+    }
+    if (signalled)
+        return true;
+    DbSnapshot db = ReadLiveDb();
+    if (db.opened && db.prefs.LaunchPending == 0)
+        return true;
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    for (const auto& r : db.records)
+        if (matcher.Matches(r.AppName, kvb::kAppNameSize) && IsLiveWindow(r.AppWnd))
+            return true;
+    return false;
+}
+
 int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
 {
     const std::string& text = args.operands[0];
@@ -169,6 +191,10 @@ int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
     // A start that fails because the program is missing or unusable unregisters it.
     if (CountNamed(ReadLiveDb(), name) == 0)
         return Fail(Quoted(name) + " could not be started from " + Quoted(command) + " and was unregistered");
+    // Short of memory or resources the start fails and the application stays registered.
+    if (!StartTookPlace(name))
+        return Fail(Quoted(name) + " could not be started from " + Quoted(command) +
+                    " (the system is short of memory or resources); it stays registered");
     Say("pressed for " + Quoted(name) + ": started " + Quoted(command));
     return kExitOk;
 }
@@ -325,7 +351,8 @@ const Command kCommands[] = {
     {"launch", "NAME", 0, 1, 1, "press the button for an application",
      "Acts as a press of the scanner's button for NAME: a running application is told,\n"
      "one without a window is started from its command line (and unregistered when its\n"
-     "program is missing or unusable). Exit code 1 when nothing was pressed for.",
+     "program is missing or unusable). Exit code 1 when nothing was pressed for or\n"
+     "the application could not be started.",
      RunLaunchByName},
     {"launch-exe", "COMMAND", 0, 1, 1, "press the button for a command line",
      "As launch, finding the application by its command line (letter case aside).",
