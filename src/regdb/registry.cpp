@@ -176,8 +176,7 @@ bool NameMayRemain(const TextMatcher& sameName)
 // A file with another name linked to it would keep the old records under that name.
 bool HasOtherLinks(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
+    return FileNameCount(file) > 1;
 }
 
 } // namespace

@@ -23,31 +23,28 @@ bool SidePath(const char (&extension)[4], char (&side)[MAX_PATH])
     return true;
 }
 
-// Hard links came with Windows 2000; without them every replace builds into a new file
-// and the replaced one is freed.
+// Hard links came with Windows 2000, the file's standard information by handle with
+// Vista; without links every replace builds into a new file and the replaced one is freed.
 using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
-CreateHardLinkFn HardLinkCall()
+FARPROC Kernel32Export(const char* name)
 {
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    return kernel32 ? reinterpret_cast<CreateHardLinkFn>(
-                          reinterpret_cast<void*>(GetProcAddress(kernel32, "CreateHardLinkA")))
-                    : nullptr;
+    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
 }
 
-// A spare is built into only while it is no other file's name too: a hard link that a
-// user made to the database keeps what it held, as it would with a new file.
+// A spare is built into only while it is no other file's name too.
 bool OnlyName(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
+    return FileNameCount(file) == 1;
 }
 
 // Gives the file about to be replaced the second name "AUTOLNCH.OLD". A name left there
 // by a process that died goes first.
 bool KeepReplacedFile(const char* kept)
 {
-    CreateHardLinkFn link = HardLinkCall();
+    auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
     if (!link)
         return false;
     if (link(kept, RegPath(), nullptr))
@@ -83,20 +80,42 @@ bool TakeRightsOf(const char* from, const char* to)
     if ((current == INVALID_FILE_ATTRIBUTES || (current & kKeptAttributes) != wanted) &&
         !SetFileAttributesA(to, wanted ? wanted : FILE_ATTRIBUTE_NORMAL))
         return false;
+    // A DACL of a few entries fits the buffer at hand: one look at the file instead of
+    // one for the size and one for the bytes.
+    BYTE local[512];
     DWORD need = 0;
-    if (!GetFileSecurityA(from, DACL_SECURITY_INFORMATION, nullptr, 0, &need) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return NoSecurityHere(GetLastError());
+    void* sd = local;
     HANDLE heap = GetProcessHeap();
-    void* sd = need ? HeapAlloc(heap, 0, need) : nullptr;
-    bool copied = sd && GetFileSecurityA(from, DACL_SECURITY_INFORMATION, sd, need, &need) &&
-                  (SetFileSecurityA(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError()));
-    if (sd)
+    if (!GetFileSecurityA(from, DACL_SECURITY_INFORMATION, local, sizeof local, &need)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return NoSecurityHere(GetLastError());
+        sd = need ? HeapAlloc(heap, 0, need) : nullptr;
+        if (!sd || !GetFileSecurityA(from, DACL_SECURITY_INFORMATION, sd, need, &need)) {
+            if (sd)
+                HeapFree(heap, 0, sd);
+            return false;
+        }
+    }
+    bool copied = SetFileSecurityA(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError());
+    if (sd != local)
         HeapFree(heap, 0, sd);
     return copied;
 }
 
 } // namespace
+
+DWORD FileNameCount(HANDLE file)
+{
+    // The standard information is a look at the file alone; the classic call also asks
+    // for its volume, which under Wine costs as much as a small removal.
+    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
+        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
+    FILE_STANDARD_INFO standard = {};
+    if (query)
+        return query(file, FileStandardInfo, &standard, sizeof standard) ? standard.NumberOfLinks : 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+}
 
 HANDLE CreateAsideFile()
 {

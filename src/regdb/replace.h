@@ -8,6 +8,9 @@
 
 namespace kvb {
 
+// How many names (hard links) the open file has; 0 when that cannot be told.
+DWORD FileNameCount(HANDLE file);
+
 // "AUTOLNCH.NEW" beside the file, open for reading and writing: the spare the last
 // replace kept, or a new, empty file. INVALID_HANDLE_VALUE when nothing can be opened or
 // created there.
