@@ -149,7 +149,7 @@ std::vector<RecordImage> Records(unsigned count)
 
 // The registration calls in the era, from a thread in COM (a scanning application's
 // case) and from one without (a setup program's).
-void EraRows(unsigned count)
+void EraRows(unsigned count, HWND window)
 {
     PrefsImage prefs;
     prefs.defaultApp = 0;
@@ -196,6 +196,12 @@ void EraRows(unsigned count)
     restore();
     rows.push_back({"era, COM: InstallLaunchApp, update of the last record", Median(runs, [] {}, update),
                     Median(runs, [] {}, updateFloor)});
+    // A scanning application's window: the service's "ScannerButton" is taken off the queue between runs.
+    MSG msg;
+    auto drain = [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} };
+    rows.push_back({"era, COM: RegisterLaunchApp, update of the last record",
+                    Median(runs, drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); }),
+                    Median(runs, drain, updateFloor)});
     double removal = Median(runs, restoreMiddle, remove);
     rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
     rows.push_back({"  the same beside the durable floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
@@ -284,7 +290,7 @@ int main(int argc, char** argv)
     if (era) {
         ClearLaunchList();
         for (unsigned count : sizes)
-            EraRows(count);
+            EraRows(count, window);
         for (unsigned count : updateSizes)
             UpdateRows(count);
         DestroyWindow(window);
