@@ -127,14 +127,18 @@ HANDLE CreateAsideFile()
     // length.
     HANDLE h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
+    bool anew = false;
     if (h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS && !OnlyName(h)) {
+        // Only this name goes; the other keeps its file.
         CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    }
-    if (h == INVALID_HANDLE_VALUE) {
-        // Only this name goes; another keeps its file. A read-only attribute that the
-        // spare kept would keep it from being deleted.
+        anew = true;
+    } else if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        // A read-only attribute that the spare kept. (A spare held open is another
+        // process's, building without the lock: it is left alone.)
         SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+        anew = true;
+    }
+    if (anew) {
         DeleteFileA(aside);
         h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
