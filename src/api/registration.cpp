@@ -81,11 +81,13 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
 
 BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
 {
-    CheckDefaultApplication();
-    if (!appName)
+    if (!appName) {
+        CheckDefaultApplication();
         return FALSE;
+    }
     StiRegisterLaunchApp(appName, "NULL", 0, nullptr);
-    return DeleteRegistry(appName);
+    // The default is kept within the records before the removal, in the removal's lock.
+    return CheckDefaultAndDeleteRegistry(appName);
 }
 
 BOOL WINAPI IsAppAlone(LPCSTR commandLine)

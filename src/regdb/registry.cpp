@@ -192,7 +192,22 @@ bool HasOtherLinks(HANDLE file)
 
 } // namespace
 
-BOOL DeleteRegistry(const char* name)
+namespace {
+
+// DefaultApp kept within `count` records: -1 and every index from the count up become 0,
+// and with no records it is -1.
+SHORT DefaultWithin(SHORT app, WORD count)
+{
+    if (app == -1 && count > 0)
+        app = 0;
+    if (app >= static_cast<LONG>(count))
+        app = 0;
+    if (count == 0)
+        app = -1;
+    return app;
+}
+
+BOOL RemoveRecords(const char* name, bool checkDefaultFirst)
 {
     RegDbLock lock;
     // The second name a replace gives the file for a moment is no other name of it: one
@@ -205,11 +220,20 @@ BOOL DeleteRegistry(const char* name)
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
+    // The default kept within the records, as CheckDefaultApplication keeps it, goes with
+    // the removal's own writes.
+    if (checkDefaultFirst)
+        prefs.DefaultApp = DefaultWithin(prefs.DefaultApp, count);
     DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
-    // Without memory for the records the file stays as it is.
+    // Without memory for the records the file stays as it is, but for the default.
     RegistryList window(windowRecords);
     if (!window.ok()) {
         file.Close();
+        if (checkDefaultFirst) {
+            RegDbHandle block(OpenRegDB(RegDbAccess::ReadWrite));
+            if (block.valid())
+                WritePreferences(block.get(), &prefs);
+        }
         return NameMayRemain(sameName) ? FALSE : TRUE;
     }
 
@@ -231,6 +255,18 @@ BOOL DeleteRegistry(const char* name)
     return NameMayRemain(sameName) ? FALSE : TRUE;
 }
 
+} // namespace
+
+BOOL DeleteRegistry(const char* name)
+{
+    return RemoveRecords(name, false);
+}
+
+BOOL CheckDefaultAndDeleteRegistry(const char* name)
+{
+    return RemoveRecords(name, true);
+}
+
 SHORT CheckDefaultApplication(const RegDbSession& db)
 {
     Preferences prefs = {};
@@ -239,13 +275,7 @@ SHORT CheckDefaultApplication(const RegDbSession& db)
         ReadPreferences(db.file(), &prefs);
         count = ReadCount(db.file());
     }
-    SHORT app = prefs.DefaultApp;
-    if (app == -1 && count > 0)
-        app = 0;
-    if (app >= static_cast<LONG>(count))
-        app = 0;
-    if (count == 0)
-        app = -1;
+    SHORT app = DefaultWithin(prefs.DefaultApp, count);
     prefs.DefaultApp = app;
     if (db.valid())
         WritePreferences(db.file(), &prefs);

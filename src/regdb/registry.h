@@ -34,6 +34,8 @@ void AnnounceRegistry(const RegistryRecord& record);
 // Removes every record of the name, letter case ignored. FALSE when one may still be
 // in the file because it could not be written; TRUE otherwise, also when there was none.
 BOOL DeleteRegistry(const char* name);
+// CheckDefaultApplication, then DeleteRegistry, in one lock and one look at the file.
+BOOL CheckDefaultAndDeleteRegistry(const char* name);
 // Keeps DefaultApp within the records; returns the stored value.
 SHORT CheckDefaultApplication(const RegDbSession& db);
 SHORT CheckDefaultApplication();
