@@ -2,9 +2,10 @@
 # Creates (once) and prepares the Wine prefix the tests share.
 # usage: wine-prefix.sh PREFIX [PROGRAM.exe=VERSION ...]
 #   VERSION is one of Wine's names: win95, win98, nt40, winxp, win10 ...
+#   KVB_WINEARCH=win64 makes a 64-bit prefix (which runs 32-bit programs too); win32 when unset.
 set -eu
 export WINEPREFIX=$1; shift
-export WINEARCH=win32 WINEDEBUG=-all
+export WINEARCH=${KVB_WINEARCH:-win32} WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 # A server left from an earlier run (kept alive below) would never let `wineserver -w` return.
 wineserver -k 2>/dev/null || true

@@ -23,7 +23,12 @@ extern "C" {
  *                                for it; wParam 0, lParam 0. Its number is also what
  *                                InstallLaunchApp and RegisterLaunchApp return.
  *   KVBREG32_MSG_NEW_REGISTRY    posted to every top-level window when an application
- *                                registers a window; wParam = that window.
+ *                                registers a window; wParam = that window's handle in its
+ *                                32 significant bits, from a 32-bit or a 64-bit sender. A
+ *                                64-bit receiver gets them zero-extended and turns them back
+ *                                into the window as Windows converts handles between the
+ *                                bitnesses, by sign extension:
+ *                                  HWND registered = (HWND)LongToHandle((LONG)wParam);
  *   KVBREG32_MSG_BUTTON_POLL     sent to every top-level window when button polling is
  *                                switched (before the still-image service); wParam 0 or 1. */
 #define KVBREG32_MSG_SCANNER_BUTTON "ScannerButton"

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (the DLL lands in build/bin).
+# Configures and builds everything, from the same sources for both bitnesses: the x86 set
+# into ./build (the DLL lands in build/bin), the x86-64 set into ./build/x64 (build/x64/bin).
+# Each tree is told where the other is: the 32-bit one lays out the SDK with the 64-bit half,
+# the 64-bit one runs the cross-bitness tests with the 32-bit programs.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DKVB_X64_DIR="$PWD/build/x64" "$@" >/dev/null
 cmake --build build -j"$(nproc)"
+cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DKVB_X86_DIR="$PWD/build" "$@" >/dev/null
+cmake --build build/x64 -j"$(nproc)"

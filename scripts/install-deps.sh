@@ -4,6 +4,7 @@ set -eu
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -d /usr/src/googletest ] || need+=(googletest)
@@ -18,6 +19,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # Locale sources, for the test that runs under a double-byte ANSI code page.
 [ -f /usr/share/i18n/locales/ja_JP ] || need+=(locales)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)
+# The 64-bit loader: a win64 prefix runs the 64-bit programs beside the 32-bit ones.
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

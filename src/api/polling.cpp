@@ -25,25 +25,22 @@ constexpr DWORD kPollLockWaitMs = 10000;
 
 class PollLock {
 public:
-    PollLock() : mutex_(OpenMachineMutex(kPollLockName, kPollLockLocalName)), owned_(false)
+    PollLock() : mutex_{OpenMachineMutex(kPollLockName, kPollLockLocalName)}, hold_(mutex_.h, kPollLockWaitMs)
     {
-        if (mutex_) {
-            DWORD wait = WaitForSingleObject(mutex_, kPollLockWaitMs);
-            owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-        }
+        if (mutex_.h && !hold_.owned())
+            OutputDebugStringA("kvbreg32: the polling lock stayed held; this change goes on without it\n");
     }
-    ~PollLock()
-    {
-        if (owned_)
-            ReleaseMutex(mutex_);
-        if (mutex_)
-            CloseHandle(mutex_);
-    }
-    PollLock(const PollLock&) = delete;
-    PollLock& operator=(const PollLock&) = delete;
 private:
-    HANDLE mutex_;
-    bool owned_;
+    // Closed after it is let go: members end in the reverse order.
+    struct Mutex {
+        HANDLE h;
+        ~Mutex()
+        {
+            if (h)
+                CloseHandle(h);
+        }
+    } mutex_;
+    MutexHold hold_;
 };
 
 // Stores the state; false when it could not be written.

@@ -1,6 +1,6 @@
 // The calls by which setup programs and scanning applications enter and remove themselves.
 #include "kvbreg32.h"
-#include "api/launch_event.h"
+#include "launch/handover.h"
 #include "regdb/fieldtext.h"
 #include "regdb/registry.h"
 #include "regdb/regfile.h"
@@ -15,7 +15,8 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     RegistryRecord record = {};
     lstrcpynA(record.AppName, appName, kStoredNameChars + 1);
     lstrcpynA(record.AppPath, commandLine, kStoredPathChars + 1);
-    record.AppWnd = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+    // A window handle has 32 significant bits in processes of either bitness.
+    record.AppWnd = HandleToULong(window);
     record.NewFlag = newFlag;
     return record;
 }
@@ -23,6 +24,13 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
 UINT ScannerButtonMessage()
 {
     return RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
+}
+
+// Every top-level window hears of a registered window ("NewRegistry"), as the record
+// stores it, once per call.
+void AnnounceRegistry(const RegistryRecord& record)
+{
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY), record.AppWnd, 0);
 }
 
 } // namespace
@@ -41,17 +49,8 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
     }
     // An application that was not stored is not entered anywhere else either.
     if (result)
-        StiRegisterLaunchApp(appName, commandLine, 1, nullptr);
+        StiRegister(appName, commandLine);
     return result;
-}
-
-// The hand-over of a launch by button: the first application to register after it
-// takes the press. The test and the reset are one step under the database lock, so
-// two applications registering at once cannot both take it (the session is the proof).
-static bool TakeLaunchHandOver(const RegDbSession&)
-{
-    HANDLE launched = LaunchEvent();
-    return launched && WaitForSingleObject(launched, 0) == WAIT_OBJECT_0 && ResetEvent(launched);
 }
 
 UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD)
@@ -66,28 +65,40 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
         result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
         CheckDefaultApplication(db);
         if (result)
-            pressed = TakeLaunchHandOver(db);
+            pressed = TakeHandover(db.lock());
     }
     // A window that was not stored is announced nowhere and takes no press.
     if (!result)
         return 0;
-    // Every top-level window hears of the window; a broadcast is never made under the lock.
     AnnounceRegistry(record);
     if (pressed)
         PostMessageA(window, ScannerButtonMessage(), 0, 0);
-    StiRegisterLaunchApp(appName, commandLine, 1, window);
+    // Once the service was reached, whatever it answered, the window is posted
+    // "ScannerButton": the registering application handles the press.
+    if (StiRegister(appName, commandLine))
+        PostMessageA(window, ScannerButtonMessage(), 0, 0);
     return result;
 }
 
 BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
 {
-    if (!appName) {
-        CheckDefaultApplication();
-        return FALSE;
+    // DefaultApp is put right before the name is looked at: even a call without a name
+    // leaves it within the records, as callers have always seen it.
+    {
+        RegDbSession db;
+        CheckDefaultApplication(db);
     }
-    StiRegisterLaunchApp(appName, "NULL", 0, nullptr);
-    // The default is kept within the records before the removal, in the removal's lock.
-    return CheckDefaultAndDeleteRegistry(appName);
+    if (!appName)
+        return FALSE;
+    // The service is told before the file, and outside the lock: it may block. It is
+    // given the name alone; a removal has no command line.
+    StiUnregister(appName);
+    BOOL removed = FALSE;
+    {
+        RegDbLock lock;
+        removed = DeleteRegistry(lock, appName);
+    }
+    return removed;
 }
 
 BOOL WINAPI IsAppAlone(LPCSTR commandLine)

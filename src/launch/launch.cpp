@@ -1,7 +1,7 @@
 // The launch dispatch: a button press reaches the registered application.
 #include "kvbreg32.h"
-#include "api/launch_event.h"
 #include "launch/exec_result.h"
+#include "launch/handover.h"
 #include "launch/press_note.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
@@ -47,23 +47,21 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
 
 HWND RecordWindow(const RegistryRecord& record)
 {
-    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(record.AppWnd));
+    // Sign-extended, the documented way back from the 32 bits stored by either bitness.
+    return static_cast<HWND>(LongToHandle(static_cast<LONG>(record.AppWnd)));
 }
 
 // The application is started from its command line; LaunchAppPath and LaunchPending
 // are already in the file, so the new instance finds them.
 UINT StartApplication(const char* appName, const char* appPath)
 {
-    HANDLE launched = LaunchEvent();
-    if (launched)
-        SetEvent(launched);
+    SignalHandover();
     UINT result = WinExec(appPath, SW_SHOW);
     if (ExecStarted(result))
         return result;
     if (ExecFailureUnregisters(result))
         UnregisterLaunchApp(appName);
-    if (launched)
-        ResetEvent(launched);
+    CancelHandover();
     return result;
 }
 

@@ -8,7 +8,6 @@ namespace kvb {
 // FNV-1a over the bytes: cheap, and enough to tell a whole entry from a torn or foreign one.
 DWORD LogChecksum(const void* bytes, DWORD size);
 
-// A header for a log with no entries yet.
 void NewLogHeader(PressLogHeader& header);
 // Sets the checksum fields from the rest.
 void SealLogHeader(PressLogHeader& header);

@@ -19,21 +19,7 @@ HANDLE LockHandle()
 
 } // namespace
 
-PressLogLock::PressLogLock() : mutex_(LockHandle()), owned_(false)
-{
-    if (!mutex_)
-        return;
-    DWORD wait = WaitForSingleObject(mutex_, kPressLogLockWaitMs);
-    // WAIT_ABANDONED: the last writer died part-way. Its entry is whole or fails its
-    // checksum, and a header it did not finish makes the next writer start afresh.
-    owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-}
-
-PressLogLock::~PressLogLock()
-{
-    if (owned_)
-        ReleaseMutex(mutex_);
-}
+PressLogLock::PressLogLock() : hold_(LockHandle(), kPressLogLockWaitMs) {}
 
 void ClosePressLogLock()
 {

@@ -2,7 +2,7 @@
 // readers so that they never see an entry half-written. The database lock is never held
 // at the same time, so a press waiting here holds up no other call.
 #pragma once
-#include <windows.h>
+#include "regdb/dblock.h"
 
 namespace kvb {
 
@@ -11,16 +11,14 @@ constexpr char kPressLogLockName[] = "kvbwatchPressLogLock";
 // stopped, and a press must not wait on it long. Past this the entry is not written.
 constexpr DWORD kPressLogLockWaitMs = 1000;
 
+// A writer that died part-way leaves its entry whole or failing its checksum, and a
+// header it did not finish makes the next writer start afresh.
 class PressLogLock {
 public:
     PressLogLock();
-    ~PressLogLock();
-    PressLogLock(const PressLogLock&) = delete;
-    PressLogLock& operator=(const PressLogLock&) = delete;
-    bool owned() const { return owned_; }
+    bool owned() const { return hold_.owned(); }
 private:
-    HANDLE mutex_;
-    bool owned_;
+    MutexHold hold_;
 };
 
 // Closes this process's handle of the lock; the library calls it when it unloads.

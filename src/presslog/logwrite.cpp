@@ -3,21 +3,12 @@
 #include "presslog/loglock.h"
 #include "presslog/logpath.h"
 #include "regdb/fieldtext.h"
+#include "regdb/filehandle.h"
 
 namespace kvb {
 namespace {
 
-class LogHandle {
-public:
-    explicit LogHandle(HANDLE h) : h_(h) {}
-    ~LogHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    LogHandle(const LogHandle&) = delete;
-    LogHandle& operator=(const LogHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-private:
-    HANDLE h_;
-};
+using LogHandle = FileHandle;
 
 void Warn(const char* text)
 {
@@ -104,6 +95,16 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     SealLogHeader(header);
     WriteAt(log.get(), 0, &header, sizeof header);
     return entry.Number;
+}
+
+bool CreatePressLog()
+{
+    PressLogLock lock;
+    if (!lock.owned())
+        return false;
+    LogHandle log(OpenLog(CREATE_NEW));
+    PressLogHeader header;
+    return log.valid() && StartAfresh(log.get(), header);
 }
 
 DWORD NextPressNumber()

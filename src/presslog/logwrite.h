@@ -11,6 +11,10 @@ namespace kvb {
 // nothing was written.
 DWORD AppendPressEntry(PressLogEntry& entry);
 
+// Makes the log, new and empty, when there is none, as the first press would; a log
+// that is there, in whatever state, is left alone. True when it was made.
+bool CreatePressLog();
+
 // The number the next entry will take; 0 when there is no usable log.
 DWORD NextPressNumber();
 

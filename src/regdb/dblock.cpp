@@ -72,21 +72,25 @@ HANDLE OpenMachineMutex(const char* globalName, const char* localName)
     return h;
 }
 
-RegDbLock::RegDbLock() : mutex_(LockHandle()), owned_(false)
+MutexHold::MutexHold(HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false)
 {
     if (!mutex_)
         return;
-    DWORD wait = WaitForSingleObject(mutex_, kRegDbLockWaitMs);
-    // WAIT_ABANDONED: the last holder died inside its sequence. Every write it made is a
-    // whole record or block, and the ones it did not make are simply missing, so the
-    // file is usable as it stands and the lock is ours.
+    DWORD wait = WaitForSingleObject(mutex_, waitMs);
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
 
-RegDbLock::~RegDbLock()
+MutexHold::~MutexHold()
 {
     if (owned_)
         ReleaseMutex(mutex_);
+}
+
+RegDbLock::RegDbLock() : hold_(LockHandle(), kRegDbLockWaitMs)
+{
+    // Without a lock to wait for, OpenMachineMutex has said so already.
+    if (!hold_.owned() && g_lock)
+        OutputDebugStringA("kvbreg32: the database lock stayed held; this call goes on without it\n");
 }
 
 void CloseRegDbLock()

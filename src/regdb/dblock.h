@@ -14,16 +14,29 @@ constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 // process: after this long a call goes on without the lock.
 constexpr DWORD kRegDbLockWaitMs = 5000;
 
-class RegDbLock {
+// Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
+// owned. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
+// why what that holder left behind is usable.
+class MutexHold {
 public:
-    RegDbLock();
-    ~RegDbLock();
-    RegDbLock(const RegDbLock&) = delete;
-    RegDbLock& operator=(const RegDbLock&) = delete;
+    MutexHold(HANDLE mutex, DWORD waitMs);
+    ~MutexHold();
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
     bool owned() const { return owned_; }
 private:
     HANDLE mutex_;
     bool owned_;
+};
+
+// The last holder that died inside its sequence wrote each record or block whole, and
+// the ones it did not write are simply missing, so the file is usable as it stands.
+class RegDbLock {
+public:
+    RegDbLock();
+    bool owned() const { return hold_.owned(); }
+private:
+    MutexHold hold_;
 };
 
 // Closes this process's handle of the lock; the library calls it when it unloads.

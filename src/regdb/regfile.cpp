@@ -1,4 +1,5 @@
 #include "regdb/regfile.h"
+#include "regdb/header.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -82,13 +83,6 @@ void CreateNewFile(const char* path)
 
 } // namespace
 
-void RegDbHandle::Close()
-{
-    if (h_ != INVALID_HANDLE_VALUE)
-        CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-}
-
 void InitialHeader(BYTE (&header)[kRecordsOffset])
 {
     ZeroMemory(header, sizeof header);
@@ -134,27 +128,32 @@ DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
     return total;
 }
 
+bool SeekTo(HANDLE h, DWORD offset)
+{
+    // No offset in the file reaches 0xFFFFFFFF (the largest file is 26 MB), so that
+    // result is always a failure here, never a position.
+    static_assert(RecordOffset(kMaxRecordCount) < INVALID_SET_FILE_POINTER, "every offset is below the error value");
+    return SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
 {
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return 0;
-    return ReadHere(h, buffer, size);
+    return SeekTo(h, offset) ? ReadHere(h, buffer, size) : 0;
 }
 
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return false;
     DWORD put = 0;
-    return WriteFile(h, buffer, size, &put, nullptr) && put == size;
+    bool written = SeekTo(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
+    if (!written)
+        OutputDebugStringA("kvbreg32: a write to the database was refused\n");
+    return written;
 }
 
 WORD ReadCount(HANDLE h)
 {
-    BYTE bytes[kCountSize] = {};
-    if (ReadAt(h, kCountOffset, bytes, sizeof bytes) != sizeof bytes)
-        return 0;
-    return static_cast<WORD>(bytes[0] | bytes[1] << 8);
+    BYTE bytes[kCountOffset + kCountSize];
+    return DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).count;
 }
 
 bool WriteCount(HANDLE h, WORD count)
@@ -165,8 +164,8 @@ bool WriteCount(HANDLE h, WORD count)
 
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
-    ZeroMemory(prefs, sizeof *prefs);
-    ReadAt(h, kPreferencesOffset, prefs, sizeof *prefs);
+    BYTE bytes[kRecordsOffset];
+    *prefs = DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).prefs;
 }
 
 bool WritePreferences(HANDLE h, const Preferences* prefs)

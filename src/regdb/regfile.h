@@ -2,23 +2,13 @@
 // file once, moves its bytes and closes it. Operations that must do more in one go
 // open it with OpenRegDB and use the positioned helpers on the handle.
 #pragma once
+#include "regdb/filehandle.h"
 #include "regdb/layout.h"
 
 namespace kvb {
 
-// Owns one open handle of the file; closes it on scope exit.
-class RegDbHandle {
-public:
-    explicit RegDbHandle(HANDLE h) : h_(h) {}
-    ~RegDbHandle() { Close(); }
-    RegDbHandle(const RegDbHandle&) = delete;
-    RegDbHandle& operator=(const RegDbHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    void Close();
-private:
-    HANDLE h_;
-};
+// One open handle of the file, closed on scope exit.
+using RegDbHandle = FileHandle;
 
 // ReadWrite fails when writing is refused; ReadWriteElseRead then opens it for
 // reading, for a call whose reads matter even when its writes cannot be made.
@@ -37,6 +27,8 @@ constexpr DWORD kSharingRetryMs = 2000;
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
 
+// Moves the file position to `offset`; false when the system refuses.
+bool SeekTo(HANDLE h, DWORD offset);
 // Positioned reads fill what the file holds and leave the rest of the buffer as it was;
 // they return the number of bytes read.
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);

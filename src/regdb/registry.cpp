@@ -1,5 +1,4 @@
 #include "regdb/registry.h"
-#include "kvbreg32.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -18,25 +17,6 @@ BOOL FirstTimeNotification(const char* name)
     if (strstr(name, kKestrixFamily))
         first = FALSE;
     return first;
-}
-
-void AnnounceRegistry(const RegistryRecord& record)
-{
-    if (record.AppWnd)
-        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY), record.AppWnd, 0);
-}
-
-BOOL AddRegistry(RegistryRecord& record)
-{
-    BOOL stored = FALSE;
-    {
-        RegDbSession db;
-        stored = AddRegistry(db, record);
-    }
-    // Once per call, new record or update, only when it was stored, and never under the lock.
-    if (stored)
-        AnnounceRegistry(record);
-    return stored;
 }
 
 BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
@@ -105,8 +85,7 @@ DWORD DropNamedRecords(RegistryRecord* records, DWORD n, DWORD first, const Text
 
 bool EndFileAt(HANDLE file, DWORD size)
 {
-    return SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           SetEndOfFile(file);
+    return SeekTo(file, size) && SetEndOfFile(file);
 }
 
 // Whether `to` already holds these n records at record `at`, read into `seen`.
@@ -192,24 +171,8 @@ bool HasOtherLinks(HANDLE file)
 
 } // namespace
 
-namespace {
-
-// DefaultApp kept within `count` records: -1 and every index from the count up become 0,
-// and with no records it is -1.
-SHORT DefaultWithin(SHORT app, WORD count)
+BOOL DeleteRegistry(const RegDbLock&, const char* name)
 {
-    if (app == -1 && count > 0)
-        app = 0;
-    if (app >= static_cast<LONG>(count))
-        app = 0;
-    if (count == 0)
-        app = -1;
-    return app;
-}
-
-BOOL RemoveRecords(const char* name, bool checkDefaultFirst)
-{
-    RegDbLock lock;
     // The second name a replace gives the file for a moment is no other name of it: one
     // left behind goes before the file is opened, which would keep it from going.
     DropLeftSecondName();
@@ -220,24 +183,16 @@ BOOL RemoveRecords(const char* name, bool checkDefaultFirst)
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
-    // The default kept within the records, as CheckDefaultApplication keeps it, goes with
-    // the removal's own writes.
-    if (checkDefaultFirst)
-        prefs.DefaultApp = DefaultWithin(prefs.DefaultApp, count);
     DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
-    // Without memory for the records the file stays as it is, but for the default.
+    // Without memory for the records the file stays as it is.
     RegistryList window(windowRecords);
     if (!window.ok()) {
         file.Close();
-        if (checkDefaultFirst) {
-            RegDbHandle block(OpenRegDB(RegDbAccess::ReadWrite));
-            if (block.valid())
-                WritePreferences(block.get(), &prefs);
-        }
         return NameMayRemain(sameName) ? FALSE : TRUE;
     }
 
-    HANDLE aside = HasOtherLinks(file.get()) ? INVALID_HANDLE_VALUE : CreateAsideFile();
+    bool linked = HasOtherLinks(file.get());
+    HANDLE aside = linked ? INVALID_HANDLE_VALUE : CreateAsideFile();
     RegistryList seen(aside != INVALID_HANDLE_VALUE ? windowRecords : 0);
     bool built = aside != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), aside, count, sameName, prefs,
                                                                    window.records(), windowRecords, seen.records());
@@ -248,23 +203,15 @@ BOOL RemoveRecords(const char* name, bool checkDefaultFirst)
     // The file stays open elsewhere for longer than the retries wait, its rights cannot
     // be carried over, another name is linked to it, or nothing can be written beside
     // it: rewrite it where it is, still under the lock.
+    if (linked)
+        OutputDebugStringA("kvbreg32: the database has another name linked to it; it is rewritten in place\n");
+    else if (aside == INVALID_HANDLE_VALUE)
+        OutputDebugStringA("kvbreg32: nothing can be written beside the database; it is rewritten in place\n");
     RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
     if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
         return TRUE;
     inPlace.Close();
     return NameMayRemain(sameName) ? FALSE : TRUE;
-}
-
-} // namespace
-
-BOOL DeleteRegistry(const char* name)
-{
-    return RemoveRecords(name, false);
-}
-
-BOOL CheckDefaultAndDeleteRegistry(const char* name)
-{
-    return RemoveRecords(name, true);
 }
 
 SHORT CheckDefaultApplication(const RegDbSession& db)
@@ -275,21 +222,25 @@ SHORT CheckDefaultApplication(const RegDbSession& db)
         ReadPreferences(db.file(), &prefs);
         count = ReadCount(db.file());
     }
-    SHORT app = DefaultWithin(prefs.DefaultApp, count);
+    SHORT app = prefs.DefaultApp;
+    // Only -1 (none) and indexes past the end are mended. A value below -1 names no
+    // record either, but it is kept as it stands while records remain: programs that
+    // read the file have always found it so.
+    if (app == -1 && count > 0)
+        app = 0;
+    if (app >= static_cast<LONG>(count))
+        app = 0;
+    if (count == 0)
+        app = -1;
     prefs.DefaultApp = app;
     if (db.valid())
         WritePreferences(db.file(), &prefs);
     return app;
 }
 
-SHORT CheckDefaultApplication()
-{
-    RegDbSession db;
-    return CheckDefaultApplication(db);
-}
-
 void SetZelkorDefault(const RegDbSession& db, const char* name)
 {
+    // Other names leave the file untouched, Preferences not even read.
     if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
         return;
     if (!db.valid())
@@ -304,15 +255,6 @@ void SetZelkorDefault(const RegDbSession& db, const char* name)
         return Visit::Next;
     });
     WritePreferences(db.file(), &prefs);
-}
-
-void SetZelkorDefault(const char* name)
-{
-    // Other names never open the file.
-    if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
-        return;
-    RegDbSession db;
-    SetZelkorDefault(db, name);
 }
 
 } // namespace kvb

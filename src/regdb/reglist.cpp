@@ -3,15 +3,15 @@
 namespace kvb {
 namespace {
 
-bool AllocationRefused()
+HGLOBAL AllocateZeroed(DWORD size)
 {
 #ifdef KVB_FAULT_INJECTION
     // Test builds only: memory that cannot be had, on demand.
     char value[8];
-    return GetEnvironmentVariableA("KVB_FAIL_REGISTRY_LIST", value, sizeof value) > 0;
-#else
-    return false;
+    if (GetEnvironmentVariableA("KVB_FAIL_REGISTRY_LIST", value, sizeof value) > 0)
+        return nullptr;
 #endif
+    return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
 }
 
 } // namespace
@@ -20,11 +20,13 @@ RegistryList::RegistryList(DWORD records)
     : memory_(nullptr), bytes_(nullptr)
 {
     DWORD size = records * kRecordSize;
-    if (size == 0 || AllocationRefused())
+    if (size == 0)
         return;
-    memory_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    memory_ = AllocateZeroed(size);
     if (memory_)
         bytes_ = static_cast<BYTE*>(GlobalLock(memory_));
+    if (!bytes_)
+        OutputDebugStringA("kvbreg32: memory for the records cannot be had\n");
 }
 
 RegistryList::~RegistryList()

@@ -162,14 +162,11 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
     char kept[MAX_PATH];
     if (!SidePath("NEW", aside) || !SidePath("OLD", kept))
         return false;
-    if (built && !TakeRightsOf(RegPath(), aside)) {
-        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
-        built = false;
-    }
+    bool rightsKept = !built || TakeRightsOf(RegPath(), aside);
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
-    bool keeping = built && KeepReplacedFile(kept);
-    for (int attempt = 0; built && attempt < kReplaceTries; ++attempt) {
+    bool keeping = built && rightsKept && KeepReplacedFile(kept);
+    for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
         if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             if (keeping && !MoveFileExA(kept, aside, 0))
                 DeleteFileA(kept);
@@ -186,6 +183,12 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
     // the file open, not even that; the next removal drops it).
     if (keeping)
         DeleteFileA(kept);
+    if (!built)
+        OutputDebugStringA("kvbreg32: the new database could not be built beside it; it is rewritten in place\n");
+    else if (!rightsKept)
+        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
+    else
+        OutputDebugStringA("kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n");
     // A read-only attribute taken over would keep it from being deleted.
     SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(aside);

@@ -1,5 +1,4 @@
 #include "sti/sti_register.h"
-#include "kvbreg32.h"
 #include "sti/era.h"
 #include <objbase.h>
 #include <sti.h>
@@ -9,7 +8,9 @@ namespace {
 
 constexpr char kEnrolProgram[] = "\\kvbenrol.exe ";
 constexpr char kEnrolProgramQuoted[] = "\\kvbenrol.exe\" ";
-constexpr DWORD kStiVersion = 2;
+// STI_VERSION_REAL, not STI_VERSION: <sti.h> adds a flag to the latter in a UNICODE build,
+// and the version handed over must not change with how this file is compiled.
+constexpr DWORD kStiVersion = STI_VERSION_REAL;
 
 using StiCreateInstanceFn = HRESULT(WINAPI*)(HINSTANCE, DWORD, IStillImageW**, IUnknown*);
 
@@ -19,6 +20,24 @@ bool ToWide(const char* text, WCHAR (&wide)[MAX_PATH])
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, MAX_PATH))
         return true;
     return MultiByteToWideChar(CP_OEMCP, 0, text, -1, wide, MAX_PATH) != 0;
+}
+
+// Hands the application to the service, or takes it out: the name alone to remove it,
+// with its command line to enter it. True when the service was reached and asked.
+bool CallService(IStillImageW* sti, const char* appName, const char* commandLine)
+{
+    WCHAR wideName[MAX_PATH];
+    if (!ToWide(appName, wideName))
+        return false;
+    if (!commandLine) {
+        sti->UnregisterLaunchApplication(wideName);
+        return true;
+    }
+    WCHAR wideCommand[MAX_PATH];
+    if (!ToWide(commandLine, wideCommand))
+        return false;
+    sti->RegisterLaunchApplication(wideName, wideCommand);
+    return true;
 }
 
 // Loaded by the first session that needs it and kept until the process ends: a load and
@@ -36,7 +55,9 @@ HMODULE ServiceLibrary()
     return library;
 }
 
-bool FitsTheService(const char* appName)
+// The service takes names (and command lines) of fewer than 260 characters, and exists
+// only in the still-image era.
+bool ForTheService(const char* appName)
 {
     return appName && lstrlenA(appName) < MAX_PATH && IsStillImageEra();
 }
@@ -95,48 +116,45 @@ IStillImageW* StiSession::Service()
     if (HMODULE library = ServiceLibrary()) {
         auto create = reinterpret_cast<StiCreateInstanceFn>(
             reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
+        if (!create)
+            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
         IStillImageW* sti = nullptr;
         // The calling program's instance, not this library's.
         if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
             sti_ = sti;
+    } else {
+        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
     }
     return sti_;
 }
 
-void StiSession::Register(const char* appName, const char* appPath, HWND window)
+bool StiSession::Register(const char* appName, const char* appPath)
 {
     char commandLine[MAX_PATH];
-    WCHAR wideName[MAX_PATH];
-    WCHAR wideCommand[MAX_PATH];
-    if (!FitsTheService(appName) || !appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine))
-        return;
+    if (!ForTheService(appName) || !appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine))
+        return false;
     IStillImageW* sti = Service();
-    if (!sti || !ToWide(appName, wideName) || !ToWide(commandLine, wideCommand))
-        return;
-    sti->RegisterLaunchApplication(wideName, wideCommand);
-    // Made whatever the service answered: the registering application handles the press.
-    if (window)
-        PostMessageA(window, RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0);
+    return sti && CallService(sti, appName, commandLine);
 }
 
 void StiSession::Unregister(const char* appName)
 {
-    WCHAR wideName[MAX_PATH];
-    if (!FitsTheService(appName))
+    if (!ForTheService(appName))
         return;
-    IStillImageW* sti = Service();
-    if (sti && ToWide(appName, wideName))
-        sti->UnregisterLaunchApplication(wideName);
+    if (IStillImageW* sti = Service())
+        CallService(sti, appName, nullptr);
 }
 
-int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window)
+bool StiRegister(const char* appName, const char* appPath)
 {
     StiSession session;
-    if (reg)
-        session.Register(appName, appPath, window);
-    else
-        session.Unregister(appName);
-    return 1;
+    return session.Register(appName, appPath);
+}
+
+void StiUnregister(const char* appName)
+{
+    StiSession session;
+    session.Unregister(appName);
 }
 
 } // namespace kvb

@@ -28,9 +28,11 @@ public:
     ~StiSession();
     StiSession(const StiSession&) = delete;
     StiSession& operator=(const StiSession&) = delete;
-    // Enters the application; a window given is then posted "ScannerButton" once the
-    // service was reached, whatever it answered.
-    void Register(const char* appName, const char* appPath, HWND window);
+    // Enters the application under its name, with the command line built by
+    // BuildEnrolCommandLine. True when the service was reached and asked, whatever it
+    // answered.
+    bool Register(const char* appName, const char* appPath);
+    // Removes the application by name.
     void Unregister(const char* appName);
 private:
     IStillImageW* Service();
@@ -39,8 +41,8 @@ private:
     IStillImageW* sti_ = nullptr;
 };
 
-// Registers (reg non-zero) or removes the application by name, in a session of its own.
-// Always 1.
-int StiRegisterLaunchApp(const char* appName, const char* appPath, int reg, HWND window);
+// The same, each in a session of its own.
+bool StiRegister(const char* appName, const char* appPath);
+void StiUnregister(const char* appName);
 
 } // namespace kvb

@@ -13,6 +13,14 @@ namespace {
 constexpr char kManagerClass[] = "NimbrelClass";
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunValue[] = "kvbwatch";
+// The legacy manager was a 32-bit program, so its Run value is in the registry's 32-bit
+// view: the 64-bit DLL reaches it with KEY_WOW64_32KEY, and clears a value of that name
+// in its own view as well; the 32-bit DLL's own view is the 32-bit one.
+#ifdef _WIN64
+constexpr REGSAM kRunKeyViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+#else
+constexpr REGSAM kRunKeyViews[] = {0};
+#endif
 constexpr DWORD kLookIntervalMs = 100;
 // A manager that ignores WM_CLOSE must not hold the update for ever.
 constexpr DWORD kManagerWaitMs = 10000;
@@ -44,7 +52,7 @@ void RegisterEveryApplication()
         char appPath[kAppPathSize + 1];
         FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
         FieldToString(list.records()[i].AppPath, kAppPathSize, appPath, sizeof appPath);
-        service.Register(appName, appPath, nullptr);
+        service.Register(appName, appPath);
     }
 }
 
@@ -68,12 +76,14 @@ void CloseLegacyManager()
 
 void RemoveRunEntry()
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueA(key, kRunValue);
-    RegCloseKey(key);
+    for (REGSAM view : kRunKeyViews) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | view,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+            continue;
+        RegDeleteValueA(key, kRunValue);
+        RegCloseKey(key);
+    }
 }
 
 void SweepStartMenus()

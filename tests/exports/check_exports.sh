@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# The DLL's export table (names, ordinals 2 to 11, undecorated) and its imports
-# (Windows system DLLs only, so that no runtime DLL has to ship beside it).
+# The DLL's machine (x86 or x64, as built), its export table (names, ordinals 2 to 11,
+# undecorated, the same in both) and its imports (Windows system DLLs only, so that no
+# runtime DLL has to ship beside it).
+# usage: check_exports.sh DLL x86|x64 OBJDUMP
 set -u
-dll=$1
-dump=$(i686-w64-mingw32-objdump -p "$dll") || { echo "objdump failed"; exit 1; }
+dll=$1 arch=$2 objdump=$3
+dump=$("$objdump" -p "$dll") || { echo "objdump failed"; exit 1; }
 fail=0
+case $arch in
+  x86) want_format=pei-i386 ;;
+  x64) want_format=pei-x86-64 ;;
+  *) echo "unknown machine $arch"; exit 2 ;;
+esac
+format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)$/\1/p' | head -1)
+if [ "$format" != "$want_format" ]; then echo "file format $format, want $want_format"; fail=1; fi
 want="2 InstallLaunchApp
 3 RegisterLaunchApp
 4 UnregisterLaunchApp
@@ -30,5 +39,5 @@ imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print $3}')
 for d in $imports; do
   if ! printf '%s\n' "$d" | grep -qiE "$allowed"; then echo "imports a non-system DLL: $d"; fail=1; fi
 done
-[ $fail = 0 ] && echo "exports and imports as expected: $(echo $imports)"
+[ $fail = 0 ] && echo "$arch exports and imports as expected: $(echo $imports)"
 exit $fail

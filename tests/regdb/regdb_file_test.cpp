@@ -101,10 +101,17 @@ TEST(RegPath, ThreadsOfAFirstUseSeeTheWholePath)
     }
 }
 
+// One open of the file, as the library's calls make it.
+struct OpenDb {
+    explicit OpenDb(kvb::RegDbAccess access = kvb::RegDbAccess::ReadWrite) : file(kvb::OpenRegDB(access)) {}
+    HANDLE get() const { return file.get(); }
+    kvb::RegDbHandle file;
+};
+
 TEST(RegFile, FirstUseCreatesTheInitialFile)
 {
     RemoveDb();
-    EXPECT_EQ(kvb::GetRegistryCount(), 0);
+    EXPECT_EQ(kvb::ReadCount(OpenDb(kvb::RegDbAccess::Read).get()), 0);
     Bytes file = ReadDb();
     ASSERT_EQ(file.size(), 280u);
     const uint8_t first20[] = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00,
@@ -119,7 +126,7 @@ TEST(RegFile, AppendOnANewFile)
     RemoveDb();
     kvb::RegistryRecord r = Record("Scan Desk", "C:\\Apps\\scan.exe");
     r.NewFlag = 1;
-    kvb::AppendRegistry(r);
+    EXPECT_TRUE(kvb::AppendRecord(OpenDb().get(), r));
     Bytes file = ReadDb();
     ASSERT_EQ(file.size(), 680u);
     EXPECT_EQ(Word(file, 0), 1);
@@ -131,19 +138,22 @@ TEST(RegFile, AppendAtTheLargestCountLeavesTheFileAsItIs)
 {
     Bytes full = MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 65535);
     WriteDb(full);
-    kvb::AppendRegistry(Record("B", "b.exe"));
+    EXPECT_FALSE(kvb::AppendRecord(OpenDb().get(), Record("B", "b.exe")));
     EXPECT_EQ(ReadDb(), full);
 }
 
-TEST(RegFile, SaveListChangesOnlyTheChangedRecord)
+TEST(RegFile, WritingOneRecordChangesOnlyThatRecord)
 {
     Bytes before = MakeDb(PrefsImage{}, {{"A", "a.exe", 1, 0, 1}, {"B", "b.exe", 2, 0, 0}, {"C", "c.exe"}});
     WriteDb(before);
-    kvb::RegistryRecord list[3] = {};
-    kvb::LoadRegistryList(list, 3);
-    EXPECT_STREQ(list[1].AppName, "B");
-    list[1].AppWnd = 0x1234;
-    kvb::SaveRegistryList(list, 3);
+    {
+        OpenDb db;
+        kvb::RegistryRecord list[3] = {};
+        kvb::ReadRecords(db.get(), 0, 3, list);
+        EXPECT_STREQ(list[1].AppName, "B");
+        list[1].AppWnd = 0x1234;
+        EXPECT_TRUE(kvb::WriteRecords(db.get(), 0, 3, list));
+    }
     Bytes after = ReadDb();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
@@ -155,7 +165,7 @@ TEST(RegFile, SaveListChangesOnlyTheChangedRecord)
     EXPECT_EQ(Dword(after, 280 + 400 + 388), 0x1234u);
 }
 
-TEST(RegFile, SavePreferencesTouchesOnlyTheBlock)
+TEST(RegFile, PreferencesTouchOnlyTheBlock)
 {
     PrefsImage p;
     p.word0 = 7; p.word6 = 5; p.word8 = 9; p.word10 = 0; p.word12 = 0xBEEF;
@@ -164,13 +174,13 @@ TEST(RegFile, SavePreferencesTouchesOnlyTheBlock)
     kvb::Preferences prefs;
     for (int i = 0; i < 5; ++i) {
         kvb::LoadPreferences(&prefs);
-        kvb::SavePreferences(&prefs);
+        EXPECT_TRUE(kvb::WritePreferences(OpenDb().get(), &prefs));
     }
     EXPECT_EQ(ReadDb(), before) << "the unnamed words survive load and save";
 
     kvb::LoadPreferences(&prefs);
     std::memset(&prefs, 0xCD, sizeof prefs);
-    kvb::SavePreferences(&prefs);
+    EXPECT_TRUE(kvb::WritePreferences(OpenDb().get(), &prefs));
     Bytes after = ReadDb();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 2), Bytes(before.begin(), before.begin() + 2));
@@ -183,8 +193,8 @@ TEST(RegFile, ShortFilesReadAsZero)
     // A count above the records present: the missing records read as all zero.
     WriteDb(MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 3));
     kvb::RegistryRecord list[3];
-    std::memset(list, 0, sizeof list);
-    kvb::LoadRegistryList(list, 3);
+    std::memset(list, 0xAB, sizeof list);
+    kvb::ReadRecords(OpenDb(kvb::RegDbAccess::Read).get(), 0, 3, list);
     EXPECT_STREQ(list[0].AppName, "A");
     kvb::RegistryRecord zero = {};
     EXPECT_EQ(std::memcmp(&list[1], &zero, sizeof zero), 0);
@@ -193,7 +203,7 @@ TEST(RegFile, ShortFilesReadAsZero)
     // Fewer than 2 bytes count 0, and an existing file is never replaced.
     for (const Bytes& tiny : {Bytes{}, Bytes{0x05}}) {
         WriteDb(tiny);
-        EXPECT_EQ(kvb::GetRegistryCount(), 0);
+        EXPECT_EQ(kvb::ReadCount(OpenDb(kvb::RegDbAccess::Read).get()), 0);
         kvb::Preferences prefs;
         std::memset(&prefs, 0xAB, sizeof prefs);
         kvb::LoadPreferences(&prefs);
@@ -202,30 +212,13 @@ TEST(RegFile, ShortFilesReadAsZero)
     }
 }
 
-TEST(RegFile, LoadWithNoRecordsLeavesTheListAlone)
+TEST(RegFile, ReadingNoRecordsLeavesTheListAlone)
 {
     WriteDb(InitialDb());
     kvb::RegistryRecord list[1];
     std::memset(list, 0xAB, sizeof list);
-    kvb::LoadRegistryList(list, 1);
+    kvb::ReadRecords(OpenDb(kvb::RegDbAccess::Read).get(), 0, 0, list);
     EXPECT_EQ(static_cast<uint8_t>(list[0].AppName[0]), 0xAB);
-}
-
-TEST(RegFile, CapacityBoundsReadsAndWrites)
-{
-    // The file holds more records than the list was sized for: neither read nor written.
-    Bytes before = MakeDb(PrefsImage{}, {{"A", "a.exe"}, {"B", "b.exe"}});
-    WriteDb(before);
-    kvb::RegistryRecord list[2];
-    std::memset(list, 0xAB, sizeof list);
-    kvb::LoadRegistryList(list, 1);
-    EXPECT_STREQ(list[0].AppName, "A");
-    EXPECT_EQ(static_cast<uint8_t>(list[1].AppName[0]), 0xAB);
-    list[0].AppWnd = 7;
-    kvb::SaveRegistryList(list, 1);
-    Bytes after = ReadDb();
-    EXPECT_EQ(Dword(after, 280 + 388), 7u);
-    EXPECT_EQ(Bytes(after.begin() + 680, after.end()), Bytes(before.begin() + 680, before.end()));
 }
 
 } // namespace

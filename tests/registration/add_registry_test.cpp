@@ -27,7 +27,7 @@ TEST(AddRegistry, AppendsANewNameAndSetsFirstTimeFlagByTheName)
         WriteDb(MakeDb(prefs, {other}));
 
         kvb::RegistryRecord record = CallerRecord(c.name, "C:\\Apps\\app.exe", 0x20, 0);
-        EXPECT_TRUE(kvb::AddRegistry(record));
+        EXPECT_TRUE(AddInSession(record));
         EXPECT_EQ(record.NewFlag, 1u) << "the caller's record says it was appended";
         prefs.firstTimeFlag = c.firstTime;
         EXPECT_TRUE(SameBytes(ReadDb(), MakeDb(prefs, {other, {c.name, "C:\\Apps\\app.exe", 0x20, 0, 1}})));
@@ -45,7 +45,7 @@ TEST(AddRegistry, UpdatesEveryRecordOfTheNameInAnyLetterCase)
     WriteDb(before);
 
     kvb::RegistryRecord record = CallerRecord("Photo Tool", "C:\\pt.exe", 0x1234, 0, 7);
-    EXPECT_TRUE(kvb::AddRegistry(record));
+    EXPECT_TRUE(AddInSession(record));
     EXPECT_EQ(record.NewFlag, 0u);
 
     // Each stored record keeps its own name and the bytes after the new path's NUL;
@@ -74,7 +74,7 @@ TEST(AddRegistry, AFullCountTakesUpdatesButNoNewRecord)
         Bytes before = MakeDb(UnusualPrefs(), {{"Alpha", "C:\\a.exe"}}, c.count);
         WriteDb(before);
         kvb::RegistryRecord record = CallerRecord(c.add, "C:\\new.exe", 0, 1);
-        EXPECT_EQ(kvb::AddRegistry(record), c.stored ? TRUE : FALSE);
+        EXPECT_EQ(AddInSession(record), c.stored ? TRUE : FALSE);
         Bytes after = ReadDb();
         if (!c.stored) {
             EXPECT_TRUE(SameBytes(after, before));

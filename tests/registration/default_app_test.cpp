@@ -29,7 +29,7 @@ TEST(CheckDefaultApplication, KeepsTheDefaultWithinTheRecords)
         prefs.defaultApp = c.before;
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
-        EXPECT_EQ(kvb::CheckDefaultApplication(), c.after);
+        EXPECT_EQ(CheckDefaultInSession(), c.after);
         EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
     }
 }
@@ -54,18 +54,19 @@ TEST(SetZelkorDefault, DesignatesTheLastRecordOfExactlyThatName)
         prefs.defaultApp = 5;
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
-        kvb::SetZelkorDefault(c.installed);
+        SetZelkorDefaultInSession(c.installed);
         EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
     }
 }
 
-TEST(SetZelkorDefault, OtherNamesDoNotOpenTheFile)
+TEST(SetZelkorDefault, OtherNamesLeaveTheFileAsItWas)
 {
+    Bytes before = MakeDb(UnusualPrefs(), Named({"Zelkor Quorvane", "Scan Desk"}));
     for (const char* name : {"Scan Desk", "zelkor quorvane", "Zelkor Quorvane ", "Zelkor", ""}) {
         SCOPED_TRACE(name);
-        RemoveDb();
-        kvb::SetZelkorDefault(name);
-        EXPECT_FALSE(FileExists(RegDbPath())) << "opening the file would have created it";
+        WriteDb(before);
+        SetZelkorDefaultInSession(name);
+        EXPECT_TRUE(SameBytes(ReadDb(), before));
     }
 }
 
@@ -82,7 +83,7 @@ TEST(SetZelkorDefault, OnlyTheFirst32768RecordsCanBeDesignated)
         records[32767].name = c.alsoAt32767 ? "Zelkor Quorvane" : "Other";
         Bytes before = MakeDb(PrefsImage{}, records);
         WriteDb(before);
-        kvb::SetZelkorDefault("Zelkor Quorvane");
+        SetZelkorDefaultInSession("Zelkor Quorvane");
         EXPECT_TRUE(SameBytes(ReadDb(), WithDefault(before, c.after)));
     }
 }

@@ -44,7 +44,7 @@ TEST(DeleteRegistry, RemovesEveryRecordOfTheNameAndKeepsTheRestAsTheyWere)
     prefs.defaultApp = 4;
     Bytes before = FiveRecords(prefs);
     WriteDb(before);
-    EXPECT_TRUE(kvb::DeleteRegistry("photo tool"));
+    EXPECT_TRUE(DeleteUnderLock("photo tool"));
     EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
     EXPECT_EQ(WhatIsLeftBesideDb(), "");
 }
@@ -55,7 +55,7 @@ TEST(DeleteRegistry, ANameNoRecordHasLeavesTheFileAsItWas)
     for (const char* name : {"Delta", "Photo", "Photo Tool ", ""}) {
         SCOPED_TRACE(name);
         WriteDb(before);
-        EXPECT_TRUE(kvb::DeleteRegistry(name));
+        EXPECT_TRUE(DeleteUnderLock(name));
         EXPECT_TRUE(SameBytes(ReadDb(), before));
     }
 }
@@ -81,10 +81,10 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
         prefs.defaultApp = c.defaultApp;
         Bytes before = MakeDb(prefs, c.records);
         WriteDb(before);
-        EXPECT_TRUE(kvb::DeleteRegistry(c.remove));
+        EXPECT_TRUE(DeleteUnderLock(c.remove));
         Bytes after = AfterRemoval(before, c.kept, 1, c.defaultAfter);
         EXPECT_TRUE(SameBytes(ReadDb(), after));
-        EXPECT_EQ(kvb::CheckDefaultApplication(), c.afterCheck);
+        EXPECT_EQ(CheckDefaultInSession(), c.afterCheck);
         PutWord(after, kOffDefault, static_cast<uint16_t>(c.afterCheck));
         EXPECT_TRUE(SameBytes(ReadDb(), after));
     }
@@ -121,7 +121,7 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
                                  OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(reader, INVALID_HANDLE_VALUE);
         }
-        EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
+        EXPECT_TRUE(DeleteUnderLock("Beta"));
         Bytes expected = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameBytes(ReadDb(), expected));
         if (c.heldOpen) {
@@ -160,12 +160,12 @@ TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
             WriteFileBytes(otherFile, other);
             ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), otherFile.c_str(), nullptr));
         }
-        EXPECT_TRUE(kvb::DeleteRegistry("Beta"));
+        EXPECT_TRUE(DeleteUnderLock("Beta"));
         const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameBytes(ReadDb(), once));
         EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        EXPECT_TRUE(kvb::DeleteRegistry("Alpha"));
+        EXPECT_TRUE(DeleteUnderLock("Alpha"));
         EXPECT_TRUE(SameBytes(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
         EXPECT_TRUE(SameBytes(ReadFileBytes(SparePath()), once));
         EXPECT_EQ(WhatIsLeftBesideDb(), "");

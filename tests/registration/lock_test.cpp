@@ -56,14 +56,14 @@ TEST(RegistryLock, EachOperationSeesWhatTheHolderWrote)
         Bytes expected;
     } cases[] = {
         {"AddRegistry", Db(1, 0, Named({"Alpha"})), Db(1, 0, Named({"Alpha", "Late"})),
-         [] { kvb::RegistryRecord r = CallerRecord("Zelkor Quorvane", "z.exe"); kvb::AddRegistry(r); },
+         [] { kvb::RegistryRecord r = CallerRecord("Zelkor Quorvane", "z.exe"); AddInSession(r); },
          Db(1, 0, {{"Alpha", "app.exe"}, {"Late", "app.exe"}, {"Zelkor Quorvane", "z.exe", 0, 0, 1}})},
         {"DeleteRegistry", Db(1, 0, Named({"Alpha"})), Db(2, 0, Named({"Late", "Alpha", "Late"})),
-         [] { kvb::DeleteRegistry("Late"); }, Db(-1, 1, Named({"Alpha"}))},
+         [] { DeleteUnderLock("Late"); }, Db(-1, 1, Named({"Alpha"}))},
         {"CheckDefaultApplication", Db(1, 0, {}), Db(7, 0, Named({"Alpha", "Beta"})),
-         [] { kvb::CheckDefaultApplication(); }, Db(0, 0, Named({"Alpha", "Beta"}))},
+         [] { CheckDefaultInSession(); }, Db(0, 0, Named({"Alpha", "Beta"}))},
         {"SetZelkorDefault", Db(1, 0, Named({"Alpha"})), Db(1, 0, Named({"Alpha", "Beta", "Zelkor Quorvane"})),
-         [] { kvb::SetZelkorDefault("Zelkor Quorvane"); }, Db(2, 0, Named({"Alpha", "Beta", "Zelkor Quorvane"}))},
+         [] { SetZelkorDefaultInSession("Zelkor Quorvane"); }, Db(2, 0, Named({"Alpha", "Beta", "Zelkor Quorvane"}))},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +120,7 @@ KT_CHILD(remove_old)
     if (!ReadyAndGo())
         return 2;
     for (int i = 0; i < n; ++i)
-        kvb::DeleteRegistry(OldName(i).c_str());
+        DeleteUnderLock(OldName(i).c_str());
     return 0;
 }
 
@@ -132,7 +132,7 @@ KT_CHILD(add_new)
         return 2;
     for (int i = 0; i < n; ++i) {
         kvb::RegistryRecord r = CallerRecord(NewName(i).c_str(), "C:\\new.exe");
-        kvb::AddRegistry(r);
+        AddInSession(r);
     }
     return 0;
 }

@@ -44,10 +44,10 @@ TEST(NoListMemory, EachOperationGivesItsUsualResult)
 {
     struct Case { const char* name; std::function<BOOL()> op; } cases[] = {
         {"AddRegistry of a new name",
-         [] { kvb::RegistryRecord r = CallerRecord("Scan Desk", "C:\\scan.exe", 9); return kvb::AddRegistry(r); }},
+         [] { kvb::RegistryRecord r = CallerRecord("Scan Desk", "C:\\scan.exe", 9); return AddInSession(r); }},
         {"AddRegistry of a stored name",
-         [] { kvb::RegistryRecord r = CallerRecord("Zelkor Quorvane", "C:\\z.exe", 9); return kvb::AddRegistry(r); }},
-        {"SetZelkorDefault", [] { kvb::SetZelkorDefault("Zelkor Quorvane"); return TRUE; }},
+         [] { kvb::RegistryRecord r = CallerRecord("Zelkor Quorvane", "C:\\z.exe", 9); return AddInSession(r); }},
+        {"SetZelkorDefault", [] { SetZelkorDefaultInSession("Zelkor Quorvane"); return TRUE; }},
     };
     const Bytes before = Sample();
     for (const auto& c : cases) {
@@ -73,9 +73,9 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
     WriteDb(before);
     DeleteIfPresent(SparePath());
     ListMemoryRefused refused;
-    EXPECT_FALSE(kvb::DeleteRegistry("zelkor quorvane")) << "the record is still there";
+    EXPECT_FALSE(DeleteUnderLock("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameBytes(ReadDb(), before));
-    EXPECT_TRUE(kvb::DeleteRegistry("Nobody")) << "no record of the name was there";
+    EXPECT_TRUE(DeleteUnderLock("Nobody")) << "no record of the name was there";
     EXPECT_FALSE(FileExists(SparePath()));
 }
 

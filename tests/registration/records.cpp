@@ -1,7 +1,32 @@
 #include "registration/records.h"
+#include "regdb/registry.h"
 #include <cstring>
 
 namespace kt {
+
+BOOL AddInSession(kvb::RegistryRecord& record)
+{
+    kvb::RegDbSession db;
+    return kvb::AddRegistry(db, record);
+}
+
+SHORT CheckDefaultInSession()
+{
+    kvb::RegDbSession db;
+    return kvb::CheckDefaultApplication(db);
+}
+
+void SetZelkorDefaultInSession(const char* name)
+{
+    kvb::RegDbSession db;
+    kvb::SetZelkorDefault(db, name);
+}
+
+BOOL DeleteUnderLock(const char* name)
+{
+    kvb::RegDbLock lock;
+    return kvb::DeleteRegistry(lock, name);
+}
 
 kvb::RegistryRecord CallerRecord(const char* name, const char* path, DWORD wnd, DWORD newFlag, DWORD reserved)
 {

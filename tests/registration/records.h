@@ -8,6 +8,13 @@
 
 namespace kt {
 
+// The maintenance steps each in a lock (and session) of its own, as an exported call
+// takes them.
+BOOL AddInSession(kvb::RegistryRecord& record);
+SHORT CheckDefaultInSession();
+void SetZelkorDefaultInSession(const char* name);
+BOOL DeleteUnderLock(const char* name);
+
 // A caller's record, built from zero as the registration calls build it.
 kvb::RegistryRecord CallerRecord(const char* name, const char* path, DWORD wnd = 0, DWORD newFlag = 0,
                                  DWORD reserved = 0);

@@ -50,7 +50,8 @@ static void remove_database(void)
 }
 
 #ifdef DELAY_LOADED
-/* The delay-load descriptor of a PE32 image (addresses relative to the image base). */
+/* The delay-load descriptor, the same in a PE32 and a PE32+ image (addresses relative to
+ * the image base). */
 typedef struct {
     DWORD attributes, dllName, module, iat, names, boundIat, unloadIat, timeStamp;
 } DelayDescriptor;
@@ -65,7 +66,7 @@ static int helper_calls;
 FARPROC WINAPI __delayLoadHelper2(const DelayDescriptor *d, FARPROC *slot)
 {
     HMODULE *module = AT_RVA(HMODULE *, d->module);
-    const IMAGE_THUNK_DATA32 *names = AT_RVA(const IMAGE_THUNK_DATA32 *, d->names);
+    const IMAGE_THUNK_DATA *names = AT_RVA(const IMAGE_THUNK_DATA *, d->names);
     DWORD index = (DWORD)(slot - AT_RVA(FARPROC *, d->iat));
     LPCSTR name;
     FARPROC function;
@@ -77,8 +78,8 @@ FARPROC WINAPI __delayLoadHelper2(const DelayDescriptor *d, FARPROC *slot)
         say("FAILED: the delay-loaded DLL cannot be loaded\n");
         ExitProcess(100);
     }
-    if (IMAGE_SNAP_BY_ORDINAL32(names[index].u1.Ordinal))
-        name = (LPCSTR)(ULONG_PTR)IMAGE_ORDINAL32(names[index].u1.Ordinal);
+    if (IMAGE_SNAP_BY_ORDINAL(names[index].u1.Ordinal))
+        name = (LPCSTR)(ULONG_PTR)IMAGE_ORDINAL(names[index].u1.Ordinal);
     else
         name = (LPCSTR)AT_RVA(const IMAGE_IMPORT_BY_NAME *, names[index].u1.AddressOfData)->Name;
     function = GetProcAddress(*module, name);

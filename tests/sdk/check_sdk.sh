@@ -6,6 +6,11 @@
 # lld-link with /safeseh, no C runtime; once bound at load time, once delay-loaded), run
 # each build under Wine beside the installed DLL, and check that the release zip holds the
 # same files and runs the caller.
+# The SDK holds a 32-bit half (bin/, lib/) and a 64-bit one (bin/x64/, lib/x64/); the test
+# checks the layout of both and builds and runs the callers of one, KVB_SDK_ARCH (x86 or
+# x64, with CC and the Wine prefix of that bitness). The SDK is the install of KVB_SDK_TREE
+# (the 32-bit build tree, which takes in the 64-bit half), BUILD_DIR when unset;
+# KVB_SDK_HALVES says which halves it holds ("x86" or "x86 x64").
 # usage: check_sdk.sh BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM
 # The Microsoft-format tools and the rest come in the environment: KVB_CLANG, KVB_LLD_LINK,
 # KVB_LLVM_DLLTOOL, KVB_LLVM_READOBJ, KVB_OBJCOPY, KVB_CPACK, KVB_PKG_CONFIG, KVB_TOOLCHAIN.
@@ -15,6 +20,13 @@ if [ $# -ne 9 ]; then
   exit 2
 fi
 build=$1 source=$2 version=$3 cc=$4 wine_run=$5 scratch=$6 cmake=$7 objdump=$8 nm=$9
+arch=${KVB_SDK_ARCH:-x86} tree=${KVB_SDK_TREE:-$build} halves=${KVB_SDK_HALVES:-x86}
+# What differs between the halves: folder, module definition, Microsoft target and tools.
+case $arch in
+  x86) half= def=kvbreg32.def target=i686-w64-windows-gnu machine=i386 safeseh=/safeseh ;;
+  x64) half=/x64 def=kvbreg32_x64.def target=x86_64-w64-windows-gnu machine=i386:x86-64 safeseh= ;;
+  *) echo "KVB_SDK_ARCH is x86 or x64, not $arch"; exit 2 ;;
+esac
 
 # The scratch folder is wiped: it has to be somewhere inside the build tree.
 case $scratch in
@@ -24,7 +36,7 @@ esac
 if ! { rm -rf "$scratch" && mkdir -p "$scratch"; }; then echo "cannot prepare $scratch"; exit 1; fi
 sdk=$scratch/sdk
 
-if ! "$cmake" --install "$build" --prefix "$sdk" >"$scratch/install.log" 2>&1; then
+if ! "$cmake" --install "$tree" --prefix "$sdk" >"$scratch/install.log" 2>&1; then
   echo "cmake --install failed (is the tree fully built?):"
   cat "$scratch/install.log"
   exit 1
@@ -32,27 +44,30 @@ fi
 
 fail=0
 # The whole layout: nothing missing, and nothing the SDK does not ship (test programs).
-want_files="CHANGELOG.md
-README.md
-bin/kvbenrol.exe
-bin/kvbenrol.exe.debug
-bin/kvbreg.exe
-bin/kvbreg.exe.debug
-bin/kvbreg32.dll
-bin/kvbreg32.dll.debug
-include/kvbreg32.h
-include/kvbreg32_version.h
-lib/cmake/kvbreg32/kvbreg32Config.cmake
-lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake
-lib/kvbreg32.def
-lib/kvbreg32.lib
-lib/libkvbreg32.dll.a
-lib/pkgconfig/kvbreg32.pc"
+want_files=$({
+  printf '%s\n' CHANGELOG.md README.md include/kvbreg32.h include/kvbreg32_version.h \
+    lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake
+  for h in $halves; do
+    d=; [ "$h" = x64 ] && d=/x64
+    printf '%s\n' bin$d/kvbenrol.exe bin$d/kvbenrol.exe.debug bin$d/kvbreg.exe bin$d/kvbreg.exe.debug \
+      bin$d/kvbreg32.dll bin$d/kvbreg32.dll.debug lib$d/kvbreg32.def lib$d/kvbreg32.lib lib$d/libkvbreg32.dll.a \
+      lib$d/pkgconfig/kvbreg32.pc
+  done; } | LC_ALL=C sort)
 got_files=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$got_files" != "$want_files" ]; then
   echo "installed files differ:"; echo "want:"; echo "$want_files"; echo "got:"; echo "$got_files"; fail=1
 fi
-for f in include/kvbreg32.h:include/kvbreg32.h lib/kvbreg32.def:src/api/kvbreg32.def; do
+# Each half's machine: the DLL and the programs.
+for h in $halves; do
+  d=; format=COFF-i386; [ "$h" = x64 ] && d=/x64 format=COFF-x86-64
+  for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
+    if [ -f "$sdk/bin$d/$f" ] &&
+       ! "${KVB_LLVM_READOBJ:-llvm-readobj}" --file-headers "$sdk/bin$d/$f" | grep -q "Format: $format\$"; then
+      echo "bin$d/$f is not $format"; fail=1
+    fi
+  done
+done
+for f in include/kvbreg32.h:include/kvbreg32.h lib$half/kvbreg32.def:src/api/$def; do
   if [ -f "$sdk/${f%%:*}" ] && ! cmp -s "$sdk/${f%%:*}" "$source/${f#*:}"; then
     echo "installed ${f%%:*} differs from ${f#*:}"; fail=1
   fi
@@ -60,8 +75,9 @@ done
 [ $fail = 0 ] || exit 1
 
 # What Microsoft's compiler references for the header's declarations: __imp_ + the
-# decorated C name (stdcall _Name@bytes, cdecl _Name).
-want_imp="__imp__InstallLaunchApp@8
+# decorated C name on x86 (stdcall _Name@bytes, cdecl _Name), + the plain name on x64.
+if [ "$arch" = x86 ]; then
+  want_imp="__imp__InstallLaunchApp@8
 __imp__RegisterLaunchApp@16
 __imp__UnregisterLaunchApp@4
 __imp__PushLaunchPending@4
@@ -71,7 +87,19 @@ __imp__CheckPollingState
 __imp__LaunchApplication@4
 __imp__LaunchExe@4
 __imp__UpdateButtonSupport@16"
-defined=$("$nm" --defined-only "$sdk/lib/kvbreg32.lib" | awk '{print $NF}') \
+else
+  want_imp="__imp_InstallLaunchApp
+__imp_RegisterLaunchApp
+__imp_UnregisterLaunchApp
+__imp_PushLaunchPending
+__imp_SetPollingState
+__imp_IsAppAlone
+__imp_CheckPollingState
+__imp_LaunchApplication
+__imp_LaunchExe
+__imp_UpdateButtonSupport"
+fi
+defined=$("$nm" --defined-only "$sdk/lib$half/kvbreg32.lib" | awk '{print $NF}') \
   || { echo "nm cannot read kvbreg32.lib"; exit 1; }
 for s in $want_imp; do
   printf '%s\n' "$defined" | grep -qxF -- "$s" || { echo "kvbreg32.lib does not define $s"; fail=1; }
@@ -84,7 +112,7 @@ IsAppAlone
 UnregisterLaunchApp"
 cflags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$sdk/include" "-DEXPECTED_VERSION=\"$version\"")
 # tag:link arguments; the .lib is given by path with no -L, so it is the only import library.
-for build_as in "dlla:-L$sdk/lib -lkvbreg32" "lib:$sdk/lib/kvbreg32.lib"; do
+for build_as in "dlla:-L$sdk/lib$half -lkvbreg32" "lib:$sdk/lib$half/kvbreg32.lib"; do
   tag=${build_as%%:*}
   dir=$scratch/run_$tag
   mkdir -p "$dir"
@@ -100,7 +128,7 @@ for build_as in "dlla:-L$sdk/lib -lkvbreg32" "lib:$sdk/lib/kvbreg32.lib"; do
     echo "[$tag] caller.exe's imports from kvbreg32.dll differ:"
     echo "want:"; echo "$want_calls"; echo "got:"; echo "$got"; fail=1
   fi
-  cp "$sdk/bin/kvbreg32.dll" "$dir/" || { fail=1; continue; }
+  cp "$sdk/bin$half/kvbreg32.dll" "$dir/" || { fail=1; continue; }
   (cd "$dir" && "$wine_run" ./caller.exe) 2>&1 | tr -d '\r' | sed "s/^/[$tag] /"
   rc=${PIPESTATUS[0]}
   if [ "$rc" != 0 ]; then echo "[$tag] caller.exe exited with $rc"; fail=1; fi
@@ -120,7 +148,7 @@ run_caller() {   # tag dir exe dll
 
 # The shipped binaries are stripped; each names its debug file, which holds the symbols.
 for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
-  bin=$sdk/bin/$f
+  bin=$sdk/bin$half/$f
   if "$objdump" -h "$bin" | grep -q '\.debug_info'; then echo "bin/$f is not stripped"; fail=1; fi
   if ! "$objdump" -h "$bin.debug" 2>/dev/null | grep -q '\.debug_info'; then
     echo "bin/$f.debug holds no debug information"; fail=1
@@ -132,16 +160,18 @@ for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
   fi
 done
 
-# Microsoft's way: SafeSEH-marked objects, /safeseh, no C runtime, import libraries of the
-# system DLLs made from a few lines of .def.
+# Microsoft's way: no C runtime, import libraries of the system DLLs made from a few lines
+# of .def; on x86 SafeSEH-marked objects and /safeseh (x64 has table-based unwinding instead).
 ms=$scratch/ms
 mkdir -p "$ms"
 printf '%s\n' "LIBRARY kernel32.dll" EXPORTS ExitProcess@4 GetStdHandle@4 WriteFile@20 lstrlenA@4 \
   lstrcatA@8 GetWindowsDirectoryA@8 DeleteFileA@4 GetLastError@0 GetModuleHandleA@4 LoadLibraryA@4 \
   GetProcAddress@8 >"$ms/kernel32.def"
 printf '%s\n' "LIBRARY user32.dll" EXPORTS RegisterWindowMessageA@4 >"$ms/user32.def"
+# No decoration on x64.
+[ "$arch" = x64 ] && sed -i 's/@[0-9]*$//' "$ms/kernel32.def" "$ms/user32.def"
 for dll in kernel32 user32; do
-  "$llvm_dlltool" -m i386 -k -d "$ms/$dll.def" -D "$dll.dll" -l "$ms/$dll.lib" || { echo "llvm-dlltool: $dll.lib"; fail=1; }
+  "$llvm_dlltool" -m "$machine" -k -d "$ms/$dll.def" -D "$dll.dll" -l "$ms/$dll.lib" || { echo "llvm-dlltool: $dll.lib"; fail=1; }
 done
 IFS=. read -r major minor patch <<<"$version"
 want_ms_calls="CheckPollingState
@@ -154,12 +184,13 @@ for variant in bound delayed; do
   defs=(-DEXPECTED_MAJOR="$major" -DEXPECTED_MINOR="$minor" -DEXPECTED_PATCH="$patch")
   link_extra=()
   if [ $variant = delayed ]; then defs+=(-DDELAY_LOADED); link_extra=(/delayload:kvbreg32.dll); fi
-  if ! "$clang" --target=i686-w64-windows-gnu -c -O2 -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "${defs[@]}" \
+  if ! "$clang" --target="$target" -c -O2 -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "${defs[@]}" \
        "$source/tests/sdk/bare_caller.c" -o "$dir/caller.obj"; then
     echo "[$tag] bare_caller.c does not compile"; fail=1; continue
   fi
-  if ! "$lld_link" /nologo /safeseh /entry:entry /subsystem:console /nodefaultlib /out:"$dir/caller.exe" \
-       "$dir/caller.obj" "$sdk/lib/kvbreg32.lib" "$ms/kernel32.lib" "$ms/user32.lib" "${link_extra[@]}"; then
+  # shellcheck disable=SC2086 # $safeseh is one option or none
+  if ! "$lld_link" /nologo $safeseh /entry:entry /subsystem:console /nodefaultlib /out:"$dir/caller.exe" \
+       "$dir/caller.obj" "$sdk/lib$half/kvbreg32.lib" "$ms/kernel32.lib" "$ms/user32.lib" "${link_extra[@]}"; then
     echo "[$tag] lld-link refuses the SDK's kvbreg32.lib"; fail=1; continue
   fi
   # The kvbreg32.dll imports, as "Import NAME" or "DelayImport NAME" lines.
@@ -173,7 +204,7 @@ for variant in bound delayed; do
     echo "[$tag] caller.exe's imports from kvbreg32.dll differ:"
     echo "want:"; echo "$want"; echo "got:"; echo "$imports"; fail=1
   fi
-  run_caller "$tag" "$dir" caller.exe "$sdk/bin/kvbreg32.dll"
+  run_caller "$tag" "$dir" caller.exe "$sdk/bin$half/kvbreg32.dll"
 done
 
 # The CMake package: a consumer found through find_package, and one refused (wrong bitness,
@@ -183,7 +214,7 @@ if [ -n "$toolchain" ]; then
   if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
        -DCMAKE_PREFIX_PATH="$sdk" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
      "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
-    run_caller find_package "$pkg" caller.exe "$sdk/bin/kvbreg32.dll"
+    run_caller find_package "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
   else
     echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
   fi
@@ -194,14 +225,18 @@ fi
 probes="4|1.0|
 4|$major|
 4|$((major + 1)).0|The following configuration files were considered but not accepted
-4|0.9|The following configuration files were considered but not accepted
-8|1.0|holds the 32-bit (x86) DLL only; this project builds 64-bit code"
+4|0.9|The following configuration files were considered but not accepted"
+case " $halves " in
+  *" x64 "*) probes+=$'\n'"8|1.0|" ;;
+  *) probes+=$'\n'"8|1.0|holds the 32-bit (x86) DLL only; this project builds 64-bit code" ;;
+esac
 while IFS='|' read -r size asked says; do
   out=$("$cmake" -S "$source/tests/sdk/probe" -B "$scratch/probe_${size}_$asked" -DCMAKE_PREFIX_PATH="$sdk" \
         -DPROBE_POINTER_SIZE="$size" -DPROBE_VERSION="$asked" 2>&1)
   rc=$?
+  d=; [ "$size" = 8 ] && d=/x64
   if [ -z "$says" ]; then
-    if [ $rc != 0 ] || ! grep -qF "kvbreg32 $version: $sdk/bin/kvbreg32.dll $sdk/lib/libkvbreg32.dll.a" <<<"$out"; then
+    if [ $rc != 0 ] || ! grep -qF "kvbreg32 $version: $sdk/bin$d/kvbreg32.dll $sdk/lib$d/libkvbreg32.dll.a" <<<"$out"; then
       echo "[package] a ${size}-byte-pointer project asking for $asked is not given the SDK:"; echo "$out"; fail=1
     fi
   elif [ $rc = 0 ] || ! tr -s ' \n' ' ' <<<"$out" | grep -qF "$says"; then
@@ -209,26 +244,27 @@ while IFS='|' read -r size asked says; do
   fi
 done <<<"$probes"
 
-# pkg-config, from the installed tree's lib/pkgconfig alone.
+# pkg-config, from the installed tree's lib/pkgconfig (lib/x64/pkgconfig) alone.
 pcdir=$scratch/pkg-config
 mkdir -p "$pcdir"
-if flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" "$pkg_config" --cflags --libs kvbreg32) &&
-   pc_version=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" "$pkg_config" --modversion kvbreg32); then
+pclib=$sdk/lib$half/pkgconfig
+if flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$pclib" "$pkg_config" --cflags --libs kvbreg32) &&
+   pc_version=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$pclib" "$pkg_config" --modversion kvbreg32); then
   [ "$pc_version" = "$version" ] || { echo "[pkg-config] version $pc_version, not $version"; fail=1; }
   # shellcheck disable=SC2086 # pkg-config's flags are split on purpose
   if "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" -o "$pcdir/caller.exe" $flags -lversion; then
-    run_caller pkg-config "$pcdir" caller.exe "$sdk/bin/kvbreg32.dll"
+    run_caller pkg-config "$pcdir" caller.exe "$sdk/bin$half/kvbreg32.dll"
   else
     echo "[pkg-config] caller.c does not build with: $flags"; fail=1
   fi
 else
-  echo "[pkg-config] kvbreg32.pc is not found or not usable in $sdk/lib/pkgconfig"; fail=1
+  echo "[pkg-config] kvbreg32.pc is not found or not usable in $pclib"; fail=1
 fi
 
 # The release zip: the installed files, byte for byte, under kvbreg32-VERSION-win32/, and
 # the Microsoft-built caller runs from its bin/.
 zipname=kvbreg32-$version-win32
-if "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" 2>&1 &&
+if "$cpack" --config "$tree/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" 2>&1 &&
    [ -f "$scratch/dist/$zipname.zip" ]; then
   mkdir -p "$scratch/unzipped"
   (cd "$scratch/unzipped" && "$cmake" -E tar xf "$scratch/dist/$zipname.zip")
@@ -242,13 +278,14 @@ if "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cp
     done
   fi
   # The same pkg-config file names the unpacked tree: it is relocatable.
-  zip_flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$zipped/lib/pkgconfig" "$pkg_config" --cflags kvbreg32 2>&1)
+  zip_flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$zipped/lib$half/pkgconfig" "$pkg_config" --cflags kvbreg32 2>&1)
   case $zip_flags in
-    *"$zipped/lib/pkgconfig/../../include"*|*"$zipped/include"*) ;;
+    *"$zipped/lib$half/pkgconfig/.."*"/include"*|*"$zipped/include"*) ;;
     *) echo "[zip] its kvbreg32.pc does not name the unpacked tree: $zip_flags"; fail=1 ;;
   esac
   if [ -f "$ms/bound/caller.exe" ]; then
-    cp "$ms/bound/caller.exe" "$zipped/bin/" && run_caller zip "$zipped/bin" caller.exe "$zipped/bin/kvbreg32.dll"
+    cp "$ms/bound/caller.exe" "$zipped/bin$half/" &&
+      run_caller zip "$zipped/bin$half" caller.exe "$zipped/bin$half/kvbreg32.dll"
   else
     echo "[zip] no Microsoft-built caller to run from it"; fail=1
   fi
@@ -256,5 +293,5 @@ else
   echo "[zip] cpack did not make $zipname.zip:"; cat "$scratch/cpack.log"; fail=1
 fi
 
-[ $fail = 0 ] && echo "the installed SDK and its zip work for C callers (MinGW, Microsoft-style, find_package, pkg-config)"
+[ $fail = 0 ] && echo "the installed SDK ($halves) and its zip work for $arch C callers (MinGW, Microsoft-style, find_package, pkg-config)"
 exit $fail

@@ -374,12 +374,16 @@ TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
             continue;
         }
         ASSERT_GE(left.size(), kHeader) << "a file shorter than its header";
-        EXPECT_TRUE(LengthMatchesCount(left)) << Difference(left, initial);
+        // A kill after the creation, between the installation's record and its count,
+        // leaves that one record past the count, as for any killed append.
+        const bool pastCount = left.size() == kHeader + kRecord * (Word(left, kOffCount) + 1);
+        EXPECT_TRUE(LengthMatchesCount(left) || pastCount) << Difference(left, initial);
         EXPECT_TRUE(std::equal(initial.begin() + kOffPolling, initial.begin() + kOffDefault, left.begin() + kOffPolling))
             << "PollingState of a new file";
         EXPECT_TRUE(std::equal(initial.begin() + 10, initial.begin() + 16, left.begin() + 10))
             << "the unnamed words of a new file";
-        ++states[Word(left, kOffCount) ? "installed" : "created"];
+        ++states[std::string(Word(left, kOffCount) ? "installed" : "created") +
+                 (pastCount ? ", a record past the count" : "")];
     }
     for (const auto& s : states)
         std::printf("[ outcome  ] first use: %s %d times\n", s.first.c_str(), s.second);

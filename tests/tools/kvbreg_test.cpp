@@ -219,6 +219,11 @@ TEST_F(Kvbreg, APressIsDispatched)
 // application stays registered, and the tool says that it was not started.
 TEST_F(Kvbreg, AStartShortOfMemoryIsReported)
 {
+#ifdef _WIN64
+    // The shortage comes from an image larger than a 32-bit address space holds; a 64-bit
+    // program has room for any size its header can state. The 32-bit suite runs the case.
+    GTEST_SKIP() << "a 64-bit image of any size fits a 64-bit address space";
+#endif
     Bytes program = ReadFileBytes(HelperPath("listener"));
     ASSERT_GT(program.size(), 0x40u);
     const size_t pe = Dword(program, 0x3C);
@@ -347,11 +352,21 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     EXPECT_TRUE(Has(made.out, "created " + RegDbPath())) << made.out;
     EXPECT_TRUE(Has(made.out, "gave the built-in Users group read and write access")) << made.out;
     EXPECT_EQ(ReadDb(), InitialDb());
+    // The press log beside it too, made as the first press makes it: a new, empty log.
+    EXPECT_TRUE(Has(made.out, "created " + PressLogPath())) << made.out;
+    Bytes log = ReadLog();
+    EXPECT_EQ(log.size(), kLogSize);
+    LogView view = ParseLog(log);
+    EXPECT_TRUE(view.header);
+    EXPECT_EQ(view.next, 1u);
+    EXPECT_TRUE(view.entries.empty());
     // Again, and on a database with records: the bytes stay as they are.
     ToolResult again = RunKvbreg("share");
     EXPECT_EQ(again.code, 0u) << again.err;
     EXPECT_TRUE(Has(again.out, RegDbPath() + " is there")) << again.out;
+    EXPECT_TRUE(Has(again.out, PressLogPath() + " is there")) << again.out;
     EXPECT_EQ(ReadDb(), InitialDb());
+    EXPECT_EQ(ReadLog(), log);
     Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
     WriteDb(db);
     EXPECT_EQ(RunKvbreg("share").code, 0u);

@@ -67,10 +67,16 @@ LegacyInstall InstallLegacyManager(CaseSetup& setup)
     install.kept.push_back(setup.File(ShellFolder(CSIDL_STARTMENU) + "\\Programs\\kvbt Group\\notes.lnk",
                                       "not a shortcut"));
 
-    if (!setup.Value(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", {REG_SZ, install.removed[1]}))
+    // The manager was a 32-bit program: its installer wrote the registry's 32-bit view.
+    if (!setup.Value(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", {REG_SZ, install.removed[1]}, KEY_WOW64_32KEY))
         install.faults.push_back("no Run value");
+#ifdef _WIN64
+    // A value of that name in the 64-bit view goes as well.
+    if (!setup.Value(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", {REG_SZ, install.removed[1]}, KEY_WOW64_64KEY))
+        install.faults.push_back("no 64-bit Run value");
+#endif
     for (const auto& v : OtherRunValues())
-        if (!setup.Value(v.root, kRunKey, v.name, {REG_SZ, v.data}))
+        if (!setup.Value(v.root, kRunKey, v.name, {REG_SZ, v.data}, v.view))
             install.faults.push_back("no Run value " + v.name);
     return install;
 }
@@ -80,6 +86,7 @@ std::vector<RunValue> OtherRunValues()
     return {
         {HKEY_CURRENT_USER, "kvbwatch", "C:\\Apps\\kvbwatch.exe /user"},
         {HKEY_LOCAL_MACHINE, "kvbt neighbour", "C:\\Apps\\neighbour.exe"},
+        {HKEY_LOCAL_MACHINE, "kvbt neighbour 32", "C:\\Apps\\neighbour32.exe", KEY_WOW64_32KEY},
     };
 }
 

@@ -20,6 +20,7 @@ struct RunValue {
     HKEY root;
     std::string name;
     std::string data;
+    REGSAM view = 0;
 };
 std::vector<RunValue> OtherRunValues();
 

@@ -6,10 +6,10 @@ namespace {
 
 constexpr char kStillImageApps[] = "Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
 
-bool KeyExists(HKEY root, const std::string& key)
+bool KeyExists(HKEY root, const std::string& key, REGSAM view)
 {
     HKEY h;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS)
         return false;
     RegCloseKey(h);
     return true;
@@ -17,10 +17,10 @@ bool KeyExists(HKEY root, const std::string& key)
 
 } // namespace
 
-std::optional<RegValue> ReadValue(HKEY root, const std::string& key, const std::string& name)
+std::optional<RegValue> ReadValue(HKEY root, const std::string& key, const std::string& name, REGSAM view)
 {
     HKEY h;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &h) != ERROR_SUCCESS)
         return std::nullopt;
     RegValue value;
     DWORD size = 0;
@@ -41,10 +41,10 @@ std::optional<RegValue> ReadValue(HKEY root, const std::string& key, const std::
     return result;
 }
 
-bool WriteValue(HKEY root, const std::string& key, const std::string& name, const RegValue& value)
+bool WriteValue(HKEY root, const std::string& key, const std::string& name, const RegValue& value, REGSAM view)
 {
     HKEY h;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &h, nullptr) != ERROR_SUCCESS)
         return false;
     std::string data = value.data;
     if (value.type == REG_SZ || value.type == REG_EXPAND_SZ)
@@ -55,39 +55,39 @@ bool WriteValue(HKEY root, const std::string& key, const std::string& name, cons
     return ok;
 }
 
-void DeleteValue(HKEY root, const std::string& key, const std::string& name)
+void DeleteValue(HKEY root, const std::string& key, const std::string& name, REGSAM view)
 {
     HKEY h;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, &h) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE | view, &h) != ERROR_SUCCESS)
         return;
     RegDeleteValueA(h, name.c_str());
     RegCloseKey(h);
 }
 
-SavedValue::SavedValue(HKEY root, std::string key, std::string name)
-    : root_(root), key_(std::move(key)), name_(std::move(name)), keyExisted_(KeyExists(root_, key_)),
-      before_(ReadValue(root_, key_, name_))
+SavedValue::SavedValue(HKEY root, std::string key, std::string name, REGSAM view)
+    : root_(root), key_(std::move(key)), name_(std::move(name)), view_(view), keyExisted_(KeyExists(root_, key_, view_)),
+      before_(ReadValue(root_, key_, name_, view_))
 {
 }
 
 SavedValue::~SavedValue()
 {
     if (before_)
-        WriteValue(root_, key_, name_, *before_);
+        WriteValue(root_, key_, name_, *before_, view_);
     else
-        DeleteValue(root_, key_, name_);
+        DeleteValue(root_, key_, name_, view_);
     if (!keyExisted_)
-        RegDeleteKeyA(root_, key_.c_str());
+        RegDeleteKeyExA(root_, key_.c_str(), view_, 0);
 }
 
 bool SavedValue::Set(const RegValue& value)
 {
-    return WriteValue(root_, key_, name_, value);
+    return WriteValue(root_, key_, name_, value, view_);
 }
 
 void SavedValue::Remove()
 {
-    DeleteValue(root_, key_, name_);
+    DeleteValue(root_, key_, name_, view_);
 }
 
 std::optional<std::string> StillImageCommand(const std::string& appName)

@@ -115,11 +115,13 @@ TEST_F(ManagerWait, AManagerOfOtherLetterCaseIsAskedToClose)
 {
     StandInManager manager(300, "NIMBRELCLASS");
     ASSERT_TRUE(manager.ready());
-    UpdateRun run = RunDirect();
-    ASSERT_TRUE(run.finished);
+    WatchedRun watched = RunWatched();
+    ASSERT_TRUE(watched.run.finished);
     EXPECT_EQ(manager.CloseRequests(), 1);
-    // Never asked, it would hold the update for the whole bound.
-    EXPECT_LT(run.ms, kManagerWaitMs) << "waited for a manager never asked to close";
+    ASSERT_NE(watched.runEntryGoneUs, 0.0) << "the Run entry stayed";
+    ASSERT_NE(manager.GoneUs(), 0.0) << "the manager was not asked to close, or never went";
+    EXPECT_LT(MsBetween(manager.GoneUs(), watched.runEntryGoneUs), kt::kNoHangMs)
+        << "went on once it had gone, not at the bound";
     EXPECT_EQ(manager.Exit(5000), 0u);
 }
 

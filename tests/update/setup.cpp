@@ -72,9 +72,10 @@ void CaseSetup::Hide(const std::string& path)
     SetFileAttributesA(path.c_str(), GetFileAttributesA(path.c_str()) | FILE_ATTRIBUTE_HIDDEN);
 }
 
-bool CaseSetup::Value(HKEY root, const std::string& key, const std::string& name, const RegValue& value)
+bool CaseSetup::Value(HKEY root, const std::string& key, const std::string& name, const RegValue& value,
+                      REGSAM view)
 {
-    values_.push_back(std::make_unique<SavedValue>(root, key, name));
+    values_.push_back(std::make_unique<SavedValue>(root, key, name, view));
     return values_.back()->Set(value);
 }
 

@@ -30,7 +30,7 @@ public:
     std::string Folder(int csidl, const std::string& relative);
     void Hide(const std::string& path);
     // A registry value for this case; what it replaced comes back afterwards.
-    bool Value(HKEY root, const std::string& key, const std::string& name, const RegValue& value);
+    bool Value(HKEY root, const std::string& key, const std::string& name, const RegValue& value, REGSAM view = 0);
     void Database(const std::vector<kt::RecordImage>& records);
 
 private:

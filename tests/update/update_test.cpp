@@ -59,10 +59,11 @@ TEST(ButtonSupportUpdate, MovesTheMachineFromTheLegacyManager)
         EXPECT_EQ(first.Exit(5000), 0u);
         EXPECT_EQ(second.Exit(5000), 0u);
 
-        EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch"));
+        EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", KEY_WOW64_32KEY));
+        EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, "kvbwatch", KEY_WOW64_64KEY));
         for (const auto& v : OtherRunValues()) {
             SCOPED_TRACE(v.name);
-            auto now = ReadValue(v.root, kRunKey, v.name);
+            auto now = ReadValue(v.root, kRunKey, v.name, v.view);
             EXPECT_TRUE(now && now->data == v.data);
         }
         for (const auto& path : legacy.removed)

@@ -4,15 +4,16 @@
 #include "enrol_command_line.h"
 #include "kvbreg32.h"
 #include "presslog/logwrite.h"
+#include "regdb/layout.h"
 #include "still_image_args.h"
 
 namespace {
 
 constexpr int kExitDispatched = 0;
 constexpr int kExitNoName = 2;
-// A record stores the first 79 characters of a name, while the service is given the
-// whole name and passes it on whole: only the stored part can match the record.
-constexpr size_t kStoredNameChars = 79;
+// A record stores the first kvb::kStoredNameChars characters of a name, while the service
+// is given the whole name and passes it on whole: only the stored part can match the record.
+constexpr size_t kStoredNameChars = kvb::kStoredNameChars;
 
 std::string OwnFileName()
 {

@@ -1,6 +1,7 @@
 // The words after the command: operands, the few options, and the checks an operand
 // must pass before anything is read or written.
 #pragma once
+#include "regdb/layout.h"
 #include <string>
 #include <vector>
 
@@ -22,10 +23,10 @@ struct Arguments {
 // "-h" always; "--" ends the options). Returns the complaint, or "" when they parse.
 std::string ParseArguments(int argc, char** argv, int first, unsigned allowed, Arguments& out);
 
-// The longest texts worth passing on: the library stores names of up to 79 characters
-// and command lines of up to 255, and matches nothing of 260 or more.
-constexpr size_t kStoredNameChars = 79;
-constexpr size_t kStoredCommandChars = 255;
+// The longest texts worth passing on: the library stores names and command lines of up
+// to its own limits (79 and 255 characters), and matches nothing of 260 or more.
+constexpr size_t kStoredNameChars = kvb::kStoredNameChars;
+constexpr size_t kStoredCommandChars = kvb::kStoredPathChars;
 constexpr size_t kLongestText = 259;
 
 // "" when the operand is usable, else what is wrong with it; `what` names it ("NAME").

@@ -5,6 +5,8 @@
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_commands.h"
+#include "presslog/logpath.h"
+#include "presslog/logwrite.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -283,6 +285,27 @@ int RunCheck(const Command& self, const Arguments& args)
     return kExitNo;
 }
 
+// Gives the Users group read and write access to one of the files every user writes.
+int ShareWithUsers(const std::string& path, const std::string& whatItGives)
+{
+    bool changed = false;
+    DWORD error = ShareFile(path, &changed);
+    if (error != ERROR_SUCCESS)
+        return Fail("could not give the Users group read and write access to " + path + " (error " +
+                    std::to_string(error) + (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
+    if (!changed) {
+        Say("every user may read and write it already; its access rights are unchanged");
+        return kExitOk;
+    }
+    // Said as the file now stands: a file system may keep less than it was given.
+    if (ReadFileAccess(path).everyUserMayWrite)
+        Say("gave the built-in Users group read and write access to it; " + whatItGives);
+    else
+        Say("gave the built-in Users group read and write access to it, but the file system did not keep that "
+            "entry: not every user may write it");
+    return kExitOk;
+}
+
 int RunShare(const Command&, const Arguments&)
 {
     DbSnapshot db = ReadLiveDb();
@@ -297,22 +320,20 @@ int RunShare(const Command&, const Arguments&)
     if (!db.opened)
         return Fail(UnreadableText(db) + "; nothing was shared");
     Say(created ? "created " + db.path : db.path + " is there");
-    bool changed = false;
-    DWORD error = ShareFile(db.path, &changed);
-    if (error != ERROR_SUCCESS)
-        return Fail("could not give the Users group read and write access to " + db.path + " (error " +
-                    std::to_string(error) + (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
-    if (!changed) {
-        Say("every user may read and write it already; its access rights are unchanged");
-        return kExitOk;
-    }
-    // Said as the file now stands: a file system may keep less than it was given.
-    if (ReadFileAccess(db.path).everyUserMayWrite)
-        Say("gave the built-in Users group read and write access to it; every user now shares this database");
-    else
-        Say("gave the built-in Users group read and write access to it, but the file system did not keep that "
-            "entry: not every user may write it");
-    return kExitOk;
+    int shared = ShareWithUsers(db.path, "every user now shares this database");
+    if (shared != kExitOk)
+        return shared;
+    // The press log beside it, made by the library's own code when it is missing, as
+    // the first press would make it: presses of every user are logged in it.
+    const char* logPath = kvb::PressLogPath();
+    if (!logPath)
+        return Fail("the Windows directory gives no usable path for the press log; it was not shared");
+    bool logCreated = kvb::CreatePressLog();
+    DWORD attributes = GetFileAttributesA(logPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(std::string("the press log ") + logPath + " cannot be made; it was not shared");
+    Say(logCreated ? std::string("created ") + logPath : std::string(logPath) + " is there");
+    return ShareWithUsers(logPath, "every user's presses are now logged in it");
 }
 
 int RunHelp(const Command& self, const Arguments& args)
@@ -384,13 +405,13 @@ const Command kCommands[] = {
      "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
-    {"share", "", 0, 0, 0, "let every user write the database (setup, elevated)",
-     "For setup programs, run elevated (as an administrator): creates the database when it\n"
-     "is missing and gives the built-in Users group read and write access to it, keeping\n"
-     "the rights it inherits from the Windows directory. Without it, on Windows Vista and\n"
-     "later a standard user's change is refused, or goes to that user's own copy under\n"
-     "VirtualStore that no other user or program sees. Running it again changes nothing.\n"
-     "Exit code 1 when the database could not be created or its rights not changed.",
+    {"share", "", 0, 0, 0, "let every user write the database and the press log (setup, elevated)",
+     "For setup programs, run elevated (as an administrator): creates the database and the\n"
+     "press log (AUTOLNCH.LOG) when they are missing and gives the built-in Users group read\n"
+     "and write access to each, keeping the rights they inherit from the Windows directory.\n"
+     "Without it, on Windows Vista and later a standard user's change is refused, or goes to\n"
+     "that user's own copy under VirtualStore that no other user or program sees. Running it again changes nothing.\n"
+     "Exit code 1 when a file could not be created or its rights not changed.",
      RunShare},
     {"log", "", kOptionJson | kOptionFile | kOptionCount, 0, 0, "show what became of the last button presses",
      "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"

@@ -61,7 +61,7 @@ std::string Pad(const std::string& text, size_t width)
 
 bool IsLiveWindow(DWORD value)
 {
-    return value != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
+    return value != 0 && IsWindow(static_cast<HWND>(LongToHandle(static_cast<LONG>(value))));
 }
 
 std::string UnreadableText(const DbSnapshot& db)

@@ -1,6 +1,8 @@
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
+#include "regdb/filehandle.h"
+#include "regdb/header.h"
 #include "regdb/regpath.h"
 #include <algorithm>
 #include <cstring>
@@ -8,25 +10,14 @@
 namespace kvbreg {
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-private:
-    HANDLE h_;
-};
+using kvb::FileHandle;
 
 void Decode(DbSnapshot& db)
 {
     const std::vector<unsigned char>& b = db.bytes;
-    if (b.size() >= kvb::kCountSize)
-        db.count = static_cast<WORD>(b[0] | b[1] << 8);
-    if (b.size() > kvb::kPreferencesOffset)
-        std::memcpy(&db.prefs, &b[kvb::kPreferencesOffset],
-                    std::min<size_t>(kvb::kPreferencesSize, b.size() - kvb::kPreferencesOffset));
+    kvb::DbHeader header = kvb::DecodeHeader(b.data(), b.size());
+    db.count = header.count;
+    db.prefs = header.prefs;
     if (!db.HasWholeHeader())
         return;
     size_t whole = (b.size() - kvb::kRecordsOffset) / kvb::kRecordSize;

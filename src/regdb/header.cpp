@@ -1,0 +1,17 @@
+#include "regdb/header.h"
+
+namespace kvb {
+
+DbHeader DecodeHeader(const BYTE* bytes, size_t size)
+{
+    DbHeader header = {};
+    if (size >= kCountOffset + kCountSize)
+        header.count = static_cast<WORD>(bytes[kCountOffset] | bytes[kCountOffset + 1] << 8);
+    if (size > kPreferencesOffset) {
+        size_t held = size - kPreferencesOffset;
+        CopyMemory(&header.prefs, bytes + kPreferencesOffset, held < kPreferencesSize ? held : kPreferencesSize);
+    }
+    return header;
+}
+
+} // namespace kvb

@@ -1,0 +1,17 @@
+// The 280 bytes in front of the records, decoded the one way that the library and the
+// tool both use.
+#pragma once
+#include "regdb/layout.h"
+
+namespace kvb {
+
+struct DbHeader {
+    WORD count;
+    Preferences prefs;
+};
+
+// From the first `size` bytes of a file, as many as it holds: RecordCount 0 when fewer
+// than its 2 bytes are there, Preferences zero where the bytes end.
+DbHeader DecodeHeader(const BYTE* bytes, size_t size);
+
+} // namespace kvb
