@@ -5,6 +5,7 @@
 #include "regdb/regfile.h"
 #include "regdb/regpath.h"
 #include "regdb/replace.h"
+#include <cstring>
 
 namespace kvb {
 
@@ -87,17 +88,27 @@ bool EndFileAt(HANDLE file, DWORD size)
     return SeekTo(file, size) && SetEndOfFile(file);
 }
 
+// Whether `to` already holds these n records at record `at`, read into `seen`.
+bool HoldsAlready(HANDLE to, DWORD at, const RegistryRecord* records, DWORD n, RegistryRecord* seen)
+{
+    DWORD size = n * kRecordSize;
+    return seen && n && ReadAt(to, RecordOffset(at), seen, size) == size && memcmp(seen, records, size) == 0;
+}
+
 // Writes into `to` the kept records of `from` in their order, then the count and the
-// Preferences block, and ends `to` there. False when a write failed.
+// Preferences block, and ends `to` there. False when a write failed. With `seen` (room
+// for a window) a window of records that `to` already holds is not written again: the
+// spare, the file before the last removal, mostly holds the new one already, and then
+// only the change is written and flushed.
 bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sameName, Preferences prefs,
-                      RegistryRecord* window, DWORD windowRecords)
+                      RegistryRecord* window, DWORD windowRecords, RegistryRecord* seen = nullptr)
 {
     DWORD kept = 0;
     for (DWORD first = 0; first < count; first += windowRecords) {
         DWORD n = count - first < windowRecords ? count - first : windowRecords;
         ReadRecords(from, first, n, window);
         DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!WriteRecords(to, kept, keptHere, window))
+        if (!HoldsAlready(to, kept, window, keptHere, seen) && !WriteRecords(to, kept, keptHere, window))
             return false;
         kept += keptHere;
     }
@@ -155,14 +166,16 @@ bool NameMayRemain(const TextMatcher& sameName)
 // A file with another name linked to it would keep the old records under that name.
 bool HasOtherLinks(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
+    return FileNameCount(file) > 1;
 }
 
 } // namespace
 
 BOOL DeleteRegistry(const RegDbLock&, const char* name)
 {
+    // The second name a replace gives the file for a moment is no other name of it: one
+    // left behind goes before the file is opened, which would keep it from going.
+    DropLeftSecondName();
     TextMatcher sameName(name, LetterCase::Ignored);
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
     if (!file.valid())
@@ -180,8 +193,9 @@ BOOL DeleteRegistry(const RegDbLock&, const char* name)
 
     bool linked = HasOtherLinks(file.get());
     HANDLE aside = linked ? INVALID_HANDLE_VALUE : CreateAsideFile();
-    bool built = aside != INVALID_HANDLE_VALUE &&
-                 WriteKeptRecords(file.get(), aside, count, sameName, prefs, window.records(), windowRecords);
+    RegistryList seen(aside != INVALID_HANDLE_VALUE ? windowRecords : 0);
+    bool built = aside != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), aside, count, sameName, prefs,
+                                                                   window.records(), windowRecords, seen.records());
     // The replace needs every handle of the old file closed, ours too.
     file.Close();
     if (aside != INVALID_HANDLE_VALUE && ReplaceWithAside(aside, built))

@@ -40,30 +40,19 @@ bool CallService(IStillImageW* sti, const char* appName, const char* commandLine
     return true;
 }
 
-// One conversation with the service on the calling thread: COM, the service library and
-// its interface, given back when it ends. commandLine null removes the application.
-bool WithService(const char* appName, const char* commandLine)
+// Loaded by the first session that needs it and kept until the process ends: a load and
+// unload for every call cost more than the registration itself. Two threads loading it at
+// once keep one reference between them.
+HMODULE ServiceLibrary()
 {
-    bool asked = false;
-    HRESULT init = CoInitialize(nullptr);
-    if (HMODULE library = LoadLibraryA("sti.dll")) {
-        auto create = reinterpret_cast<StiCreateInstanceFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
-        if (!create)
-            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
-        IStillImageW* sti = nullptr;
-        // The calling program's instance, not this library's.
-        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)) && sti) {
-            asked = CallService(sti, appName, commandLine);
-            sti->Release();
-        }
-        FreeLibrary(library);
-    } else {
-        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
+    static HMODULE volatile library;
+    if (!library) {
+        HMODULE loaded = LoadLibraryA("sti.dll");
+        if (loaded && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&library), loaded,
+                                                        nullptr) != nullptr)
+            FreeLibrary(loaded);
     }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return asked;
+    return library;
 }
 
 // The service takes names (and command lines) of fewer than 260 characters, and exists
@@ -110,18 +99,62 @@ bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, 
     return true;
 }
 
-bool StiRegister(const char* appName, const char* appPath)
+StiSession::~StiSession()
+{
+    if (sti_)
+        sti_->Release();
+    if (comInitialized_)
+        CoUninitialize();
+}
+
+IStillImageW* StiSession::Service()
+{
+    if (started_)
+        return sti_;
+    started_ = true;
+    comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
+    if (HMODULE library = ServiceLibrary()) {
+        auto create = reinterpret_cast<StiCreateInstanceFn>(
+            reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
+        if (!create)
+            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
+        IStillImageW* sti = nullptr;
+        // The calling program's instance, not this library's.
+        if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
+            sti_ = sti;
+    } else {
+        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
+    }
+    return sti_;
+}
+
+bool StiSession::Register(const char* appName, const char* appPath)
 {
     char commandLine[MAX_PATH];
     if (!ForTheService(appName) || !appPath || !BuildEnrolCommandLine(appName, appPath, commandLine, sizeof commandLine))
         return false;
-    return WithService(appName, commandLine);
+    IStillImageW* sti = Service();
+    return sti && CallService(sti, appName, commandLine);
+}
+
+void StiSession::Unregister(const char* appName)
+{
+    if (!ForTheService(appName))
+        return;
+    if (IStillImageW* sti = Service())
+        CallService(sti, appName, nullptr);
+}
+
+bool StiRegister(const char* appName, const char* appPath)
+{
+    StiSession session;
+    return session.Register(appName, appPath);
 }
 
 void StiUnregister(const char* appName)
 {
-    if (ForTheService(appName))
-        WithService(appName, nullptr);
+    StiSession session;
+    session.Unregister(appName);
 }
 
 } // namespace kvb

@@ -42,6 +42,8 @@ void RegisterEveryApplication()
         present = count;
     // The file is not held open while the service works.
     file.Close();
+    // One session for the whole list: COM, the service library and its interface once.
+    StiSession service;
     for (DWORD i = 0; i < present; ++i) {
         // A nameless entry could never be started: kvbenrol needs a name to pass on.
         if (list.records()[i].AppName[0] == '\0')
@@ -50,7 +52,7 @@ void RegisterEveryApplication()
         char appPath[kAppPathSize + 1];
         FieldToString(list.records()[i].AppName, kAppNameSize, appName, sizeof appName);
         FieldToString(list.records()[i].AppPath, kAppPathSize, appPath, sizeof appPath);
-        StiRegister(appName, appPath);
+        service.Register(appName, appPath);
     }
 }
 

@@ -1,8 +1,14 @@
 // Cost of the exported calls at large databases, beside the floor each cannot go below:
 // one read of the bytes it must look at plus one write of the bytes it changes, done with
-// plain CreateFile/ReadFile/WriteFile (for a press, also one entry of the press log). Run outside the still-image era, so that what is
-// measured is the database work.
-// usage: kvbbench [SIZE...]     (default 1000 10000 65000)
+// plain CreateFile/ReadFile/WriteFile (for a press, also one entry of the press log). Run
+// outside the still-image era, that is the database work alone. Run in the era (a copy named for a recent Windows), the
+// registration calls also pay what the still-image service writes, one registry value
+// per application, and the floor holds that value too; from a thread without COM it
+// holds one CoInitialize/CoUninitialize pair as well. In the era the button support
+// update is timed too: what its records add to it beside reading the file once and
+// writing one value per application.
+// usage: kvbbench [SIZE...] [update SIZE...]
+//        (default 1000 10000 65000; in the era the update at 1000 and 65535)
 #include "kvbreg32.h"
 #include "support/dbimage.h"
 #include "support/files.h"
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <objbase.h>
 #include <string>
 #include <vector>
 
@@ -44,9 +51,11 @@ std::string Name(unsigned i) { char s[32]; std::snprintf(s, sizeof s, "App%05u",
 std::string Path(unsigned i) { char s[64]; std::snprintf(s, sizeof s, "C:\\Apps\\app%05u\\app.exe", i); return s; }
 
 // The floor: open, read `readBytes` from offset 0, write `writeBytes` at `writeAt`, close.
+// A removal that may never lose the file writes its new contents through to the disk
+// before they take the old ones' place: its durable floor flushes the bytes written too.
 struct Floor {
     std::vector<uint8_t> buffer;
-    void operator()(DWORD readBytes, DWORD writeAt, DWORD writeBytes, bool truncate = false)
+    void operator()(DWORD readBytes, DWORD writeAt, DWORD writeBytes, bool truncate = false, bool flush = false)
     {
         HANDLE h = CreateFileA(RegDbPath().c_str(), GENERIC_READ | (writeBytes || truncate ? GENERIC_WRITE : 0),
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -59,9 +68,176 @@ struct Floor {
         }
         if (truncate)
             SetEndOfFile(h);
+        if (flush)
+            FlushFileBuffers(h);
         CloseHandle(h);
     }
 };
+
+bool InStillImageEra()
+{
+    OSVERSIONINFOA v = {};
+    v.dwOSVersionInfoSize = sizeof v;
+    GetVersionExA(&v);
+    return v.dwMajorVersion > 4 || (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && v.dwMinorVersion > 9);
+}
+
+// Where the still-image service keeps its launch list, and the suffix it adds to each
+// registered command line.
+constexpr WCHAR kLaunchKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\StillImage\\Registered Applications";
+constexpr WCHAR kLaunchSuffix[] = L" /StiDevice:%1 /StiEvent:%2";
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// One value of the launch list, written as the service writes it: open (or create) the
+// key, set the value, close the key.
+void PutLaunchValue(const std::string& name, const std::string& commandLine)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kLaunchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        return;
+    std::wstring value = Wide(commandLine) + kLaunchSuffix;
+    RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+}
+
+void DeleteLaunchValue(const std::string& name)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kLaunchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        return;
+    RegDeleteValueW(key, Wide(name).c_str());
+    RegCloseKey(key);
+}
+
+void ClearLaunchList()
+{
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kLaunchKey);
+}
+
+// The registered command line of an application installed at Path(i).
+std::string Enrol(const std::string& name, const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\')) + "\\kvbenrol.exe " + name + "#";
+}
+
+// The floor of a call made from a thread without COM also holds the call's own COM
+// start and end, which such a thread cannot avoid.
+void ComPair()
+{
+    CoInitialize(nullptr);
+    CoUninitialize();
+}
+
+struct Row { const char* call; double us; double floorUs; };
+
+void PrintRows(unsigned count, const std::vector<Row>& rows)
+{
+    for (const auto& r : rows)
+        std::printf("%-8u %-52s %12.0f %12.0f %7.2f\n", count, r.call, r.us, r.floorUs, r.us / r.floorUs);
+    std::fflush(stdout);
+}
+
+std::vector<RecordImage> Records(unsigned count)
+{
+    std::vector<RecordImage> records;
+    for (unsigned i = 0; i < count; ++i)
+        records.push_back({Name(i), Path(i), 0, 0, 1});
+    return records;
+}
+
+// The registration calls in the era, from a thread in COM (a scanning application's
+// case) and from one without (a setup program's).
+void EraRows(unsigned count, HWND window)
+{
+    PrefsImage prefs;
+    prefs.defaultApp = 0;
+    Bytes base = MakeDb(prefs, Records(count));
+    const DWORD size = static_cast<DWORD>(base.size());
+    Floor floor{std::vector<uint8_t>(size)};
+    int runs = count >= 50000 ? 9 : 21;
+    std::string last = Name(count - 1), lastPath = Path(count - 1), middle = Name(count / 2);
+    const std::string newPath = "C:\\New\\new.exe";
+    int added = 0, floorAdded = 0;
+    std::string addedName, floorName;
+    auto restore = [&] { WriteDb(base); };
+    auto restoreNew = [&] {
+        WriteDb(base);
+        DeleteLaunchValue(addedName);
+        DeleteLaunchValue(floorName);
+        addedName = "New" + std::to_string(added++);
+        floorName = "Floor" + std::to_string(floorAdded++);
+    };
+    auto restoreMiddle = [&] {
+        WriteDb(base);
+        PutLaunchValue(middle, Enrol(middle, Path(count / 2)));
+    };
+    auto appendFloor = [&] { floor(size, size, 400); floor(0, 0, 280); PutLaunchValue(floorName, Enrol(floorName, newPath)); };
+    auto updateFloor = [&] { floor(size, size - 400, 400); PutLaunchValue(last, Enrol(last, lastPath)); };
+    auto removeFloor = [&] {
+        DWORD at = 280 + 400 * (count / 2);
+        floor(size, at, size - at - 400, true);
+        DeleteLaunchValue(middle);
+    };
+    auto durableRemoveFloor = [&] {
+        DWORD at = 280 + 400 * (count / 2);
+        floor(size, at, size - at - 400, true, true);
+        DeleteLaunchValue(middle);
+    };
+    auto install = [&] { InstallLaunchApp(addedName.c_str(), newPath.c_str()); };
+    auto update = [&] { InstallLaunchApp(last.c_str(), lastPath.c_str()); };
+    auto remove = [&] { UnregisterLaunchApp(middle.c_str()); };
+
+    std::vector<Row> rows;
+    CoInitialize(nullptr);
+    rows.push_back({"era, COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
+                    Median(runs, restoreNew, appendFloor)});
+    restore();
+    rows.push_back({"era, COM: InstallLaunchApp, update of the last record", Median(runs, [] {}, update),
+                    Median(runs, [] {}, updateFloor)});
+    // A scanning application's window: the service's "ScannerButton" is taken off the queue between runs.
+    MSG msg;
+    auto drain = [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} };
+    rows.push_back({"era, COM: RegisterLaunchApp, update of the last record",
+                    Median(runs, drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); }),
+                    Median(runs, drain, updateFloor)});
+    double removal = Median(runs, restoreMiddle, remove);
+    rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
+    rows.push_back({"  the same beside the durable floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
+    CoUninitialize();
+    rows.push_back({"era, no COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
+                    Median(runs, restoreNew, [&] { appendFloor(); ComPair(); })});
+    removal = Median(runs, restoreMiddle, remove);
+    rows.push_back({"era, no COM: UnregisterLaunchApp, middle record", removal,
+                    Median(runs, restoreMiddle, [&] { removeFloor(); ComPair(); })});
+    rows.push_back({"  the same beside the durable floor", removal,
+                    Median(runs, restoreMiddle, [&] { durableRemoveFloor(); ComPair(); })});
+    restoreNew();
+    PrintRows(count, rows);
+}
+
+// What `count` records add to the button support update, beside reading the file once
+// and writing one launch-list value per application. The update's own fixed work (the
+// manager, the Run value, the Start menu sweep) is timed with no records and taken off.
+void UpdateRows(unsigned count)
+{
+    auto records = Records(count);
+    Bytes base = MakeDb(PrefsImage(), records);
+    Bytes empty = MakeDb(PrefsImage(), {});
+    Floor floor{std::vector<uint8_t>(base.size())};
+    int runs = count >= 50000 ? 3 : 7;
+    auto update = [] { UpdateButtonSupport(nullptr, nullptr, nullptr, 0); };
+    double none = Median(runs, [&] { WriteDb(empty); ClearLaunchList(); }, update);
+    double full = Median(runs, [&] { WriteDb(base); ClearLaunchList(); }, update);
+    double floorUs = Median(runs, [&] { ClearLaunchList(); }, [&] {
+        floor(static_cast<DWORD>(base.size()), 0, 0);
+        for (const auto& r : records)
+            PutLaunchValue(r.name, Enrol(r.name, r.path));
+    });
+    ClearLaunchList();
+    PrintRows(count, {{"era: UpdateButtonSupport, what the records add", full - none, floorUs}});
+}
 
 // One press log entry's floor: open the log, read its header, write one entry and the
 // header back, close.
@@ -88,11 +264,19 @@ LRESULT CALLBACK QuietProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWin
 
 int main(int argc, char** argv)
 {
-    std::vector<unsigned> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-    if (sizes.empty())
+    std::vector<unsigned> sizes, updateSizes;
+    bool updateArgs = false, updateGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "update")
+            updateArgs = updateGiven = true;
+        else
+            (updateArgs ? updateSizes : sizes).push_back(std::strtoul(argv[i], nullptr, 10));
+    }
+    if (sizes.empty() && !updateGiven)
         sizes = {1000, 10000, 65000};
+    const bool era = InStillImageEra();
+    if (era && !updateGiven)
+        updateSizes = {1000, 65535};
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = QuietProc;
@@ -102,7 +286,16 @@ int main(int argc, char** argv)
     HWND window = CreateWindowA("KvbBench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, nullptr);
 
-    std::printf("%-8s %-44s %12s %12s %7s\n", "records", "call", "median us", "floor us", "ratio");
+    std::printf("%-8s %-52s %12s %12s %7s\n", "records", "call", "median us", "floor us", "ratio");
+    if (era) {
+        ClearLaunchList();
+        for (unsigned count : sizes)
+            EraRows(count, window);
+        for (unsigned count : updateSizes)
+            UpdateRows(count);
+        DestroyWindow(window);
+        return 0;
+    }
     for (unsigned count : sizes) {
         std::vector<RecordImage> records;
         for (unsigned i = 0; i < count; ++i)
@@ -120,7 +313,6 @@ int main(int argc, char** argv)
         std::string last = Name(count - 1), lastPath = Path(count - 1), middle = Name(count / 2);
         MSG msg;
 
-        struct Row { const char* call; double us; double floorUs; };
         std::vector<Row> rows;
         restore();
         rows.push_back({"InstallLaunchApp, update of the last record",
@@ -130,12 +322,12 @@ int main(int argc, char** argv)
         rows.push_back({"InstallLaunchApp, append",
                         Median(runs, restore, [&] { InstallLaunchApp(("New" + std::to_string(added++)).c_str(), "C:\\New\\new.exe"); }),
                         Median(runs, restore, [&] { floor(size, size, 400); floor(0, 0, 280); })});
-        rows.push_back({"UnregisterLaunchApp, middle record",
-                        Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); }),
-                        Median(runs, restore, [&] {
-                            DWORD at = 280 + 400 * (count / 2);
-                            floor(size, at, size - at - 400, true);
-                        })});
+        const DWORD at = 280 + 400 * (count / 2);
+        double removal = Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); });
+        rows.push_back({"UnregisterLaunchApp, middle record", removal,
+                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true); })});
+        rows.push_back({"  the same beside the durable floor", removal,
+                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true, true); })});
         restore();
         // Every press also writes one entry of the press log; the first makes the log.
         LaunchApplication(last.c_str());
@@ -150,9 +342,7 @@ int main(int argc, char** argv)
                         Median(runs, nothing, [&] { floor(280, 0, 0); })});
         rows.push_back({"PushLaunchPending, matching", Median(runs, nothing, [&] { PushLaunchPending(lastPath.c_str()); }),
                         Median(runs, nothing, [&] { floor(280, 2, 278); })});
-        for (const auto& r : rows)
-            std::printf("%-8u %-44s %12.0f %12.0f %7.2f\n", count, r.call, r.us, r.floorUs, r.us / r.floorUs);
-        std::fflush(stdout);
+        PrintRows(count, rows);
     }
     DestroyWindow(window);
     return 0;

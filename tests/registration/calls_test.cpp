@@ -103,6 +103,28 @@ TEST_F(RegistrationCalls, UnregisterWithoutANameStillNormalisesTheDefault)
     EXPECT_TRUE(SameDb(ReadDb(), before));
 }
 
+// The default is kept within the records first and only then compared with the records
+// removed: one past the end becomes the first record, which the removal of that record clears.
+TEST_F(RegistrationCalls, UnregisterNormalisesTheDefaultBeforeItRemoves)
+{
+    struct Case { const char* name; int16_t defaultApp; const char* remove; int16_t after; } cases[] = {
+        {"past the end, the first record goes", 7, "Alpha", -1},
+        {"past the end, another record goes", 7, "Beta", 0},
+        {"none, the first record goes", -1, "Alpha", -1},
+        {"within the records, another goes", 2, "Alpha", 2},
+        {"within the records, its own goes", 1, "Beta", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsImage prefs;
+        prefs.defaultApp = c.defaultApp;
+        WriteDb(MakeDb(prefs, {{"Alpha", "C:\\a.exe"}, {"Beta", "C:\\b.exe"}, {"Gamma", "C:\\g.exe"}}));
+        EXPECT_TRUE(UnregisterLaunchApp(c.remove));
+        EXPECT_EQ(static_cast<int16_t>(Word(ReadDb(), kOffDefault)), c.after);
+        EXPECT_EQ(Parse(ReadDb()).records.size(), 2u);
+    }
+}
+
 TEST_F(RegistrationCalls, InstallIsRefusedWhenTheCountIsFull)
 {
     PrefsImage prefs;

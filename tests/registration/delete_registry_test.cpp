@@ -46,7 +46,7 @@ TEST(DeleteRegistry, RemovesEveryRecordOfTheNameAndKeepsTheRestAsTheyWere)
     WriteDb(before);
     EXPECT_TRUE(DeleteUnderLock("photo tool"));
     EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(before, {0, 2, 4}, 1, 4)));
-    EXPECT_FALSE(FileExists(AsidePath()));
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
 }
 
 TEST(DeleteRegistry, ANameNoRecordHasLeavesTheFileAsItWas)
@@ -94,16 +94,26 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
 // because the file is held open elsewhere, the file is rewritten where it is.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    struct Case { const char* name; bool staleAside; bool heldOpen; } cases[] = {
-        {"a file left aside by a process that died", true, false},
-        {"the file held open by a reader", false, true},
+    enum class Left { Nothing, JunkSpare, SecondName, JunkSecondName };
+    struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
+        {"a file left aside by a process that died", Left::JunkSpare, false},
+        {"a second name of the file left by a process that died", Left::SecondName, false},
+        {"an old file left under the second name", Left::JunkSecondName, false},
+        {"the file held open by a reader", Left::Nothing, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(KeptPath());
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
-        if (c.staleAside)
-            WriteFileBytes(AsidePath(), Bytes(1000, 0xEE));
+        if (c.left == Left::JunkSpare)
+            WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
+        if (c.left == Left::SecondName) {
+            ASSERT_TRUE(CreateHardLinkA(KeptPath().c_str(), RegDbPath().c_str(), nullptr));
+        }
+        if (c.left == Left::JunkSecondName)
+            WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
         HANDLE reader = INVALID_HANDLE_VALUE;
         if (c.heldOpen) {
             // As the library's own readers open it: sharing reading and writing, not deletion.
@@ -122,8 +132,47 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             seen.resize(got);
             EXPECT_TRUE(SameDb(seen, expected)) << "the reader's file is the one rewritten";
             CloseHandle(reader);
+            EXPECT_FALSE(FileExists(SparePath())) << "a replace that did not happen keeps no spare";
         }
-        EXPECT_FALSE(FileExists(AsidePath()));
+        EXPECT_EQ(WhatIsLeftBesideDb(c.heldOpen), "");
+    }
+}
+
+// Each removal builds into the spare the last one kept, which is the file it replaced,
+// and never into a file that has another name as well. (A database with another name
+// is rewritten where it is, so that every name shows the removal.)
+TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
+{
+    const std::string otherFile = WindowsDir() + "\\kvbt_other_file.dat";
+    struct Case { const char* name; bool spareLinked; } cases[] = {
+        {"the spare is the file before the last removal", false},
+        {"a spare that is another file's name too is not written", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(KeptPath());
+        DeleteIfPresent(otherFile);
+        Bytes before = FiveRecords(UnusualPrefs());
+        WriteDb(before);
+        const Bytes other(1000, 0xEE);
+        if (c.spareLinked) {
+            WriteFileBytes(otherFile, other);
+            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), otherFile.c_str(), nullptr));
+        }
+        EXPECT_TRUE(DeleteUnderLock("Beta"));
+        const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
+        EXPECT_TRUE(SameDb(ReadDb(), once));
+        EXPECT_TRUE(SameDb(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
+        EXPECT_EQ(WhatIsLeftBesideDb(), "");
+        EXPECT_TRUE(DeleteUnderLock("Alpha"));
+        EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
+        EXPECT_TRUE(SameDb(ReadFileBytes(SparePath()), once));
+        EXPECT_EQ(WhatIsLeftBesideDb(), "");
+        if (c.spareLinked) {
+            EXPECT_TRUE(SameDb(ReadFileBytes(otherFile), other)) << "the other file";
+        }
+        DeleteIfPresent(otherFile);
     }
 }
 

@@ -71,11 +71,12 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
 {
     const Bytes before = Sample();
     WriteDb(before);
+    DeleteIfPresent(SparePath());
     ListMemoryRefused refused;
     EXPECT_FALSE(DeleteUnderLock("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameDb(ReadDb(), before));
     EXPECT_TRUE(DeleteUnderLock("Nobody")) << "no record of the name was there";
-    EXPECT_FALSE(FileExists(WindowsDir() + "\\AUTOLNCH.NEW"));
+    EXPECT_FALSE(FileExists(SparePath()));
 }
 
 } // namespace

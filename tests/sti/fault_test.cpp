@@ -1,12 +1,16 @@
 // The still-image registration when the service library misbehaves. This program runs
 // with WINEDLLOVERRIDES=sti=n, so the only "sti.dll" it can load is one beside it:
 // in the build's own folder there is none, in "sti_fake" a recording fake, and in
-// "sti_fake_noexport" the same fake without its StiCreateInstance export.
+// "sti_fake_noexport" the same fake without its StiCreateInstance export. The library,
+// once loaded, stays loaded until the process ends: the fake's "attach" and "detach"
+// are looked at once per process, by a second copy of the program.
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/shared_objects.h"
+#include "support/test_main.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kt;
@@ -59,6 +63,15 @@ protected:
         DeleteIfPresent(log_);
         return lines;
     }
+    // What one call did with the service, without the library's load: the library loaded
+    // by an earlier call stays, and is never unloaded while this process runs.
+    std::vector<std::string> TakeCallLog()
+    {
+        auto lines = TakeLog();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "detach"), 0) << "the library stays loaded";
+        lines.erase(std::remove(lines.begin(), lines.end(), "attach"), lines.end());
+        return lines;
+    }
     // The line the fake writes for a creation by this program on a thread of that apartment.
     static std::string Created(const char* apartment)
     {
@@ -68,7 +81,7 @@ protected:
     std::string log_;
 };
 
-TEST_F(FakeService, EachCallLoadsCreatesCallsReleasesAndUnloads)
+TEST_F(FakeService, EachCallCreatesCallsAndReleasesWhileTheLibraryStays)
 {
     struct Case {
         const char* name;
@@ -77,11 +90,10 @@ TEST_F(FakeService, EachCallLoadsCreatesCallsReleasesAndUnloads)
         std::vector<std::string> log;
         int told;
     } cases[] = {
-        {"the service takes it", Beside::Fake, "", {"attach", Created("sta"), kRegistered, "release 0", "detach"}, 1},
-        {"the service rejects it", Beside::Fake, "register",
-         {"attach", Created("sta"), kRegistered, "release 0", "detach"}, 1},
-        {"no interface is created", Beside::Fake, "create", {"attach", Created("sta"), "detach"}, 0},
-        {"the library has no StiCreateInstance", Beside::FakeWithoutExport, "", {"attach", "detach"}, 0},
+        {"the service takes it", Beside::Fake, "", {Created("sta"), kRegistered, "release 0"}, 1},
+        {"the service rejects it", Beside::Fake, "register", {Created("sta"), kRegistered, "release 0"}, 1},
+        {"no interface is created", Beside::Fake, "create", {Created("sta")}, 0},
+        {"the library has no StiCreateInstance", Beside::FakeWithoutExport, "", {}, 0},
         {"there is no library to load", Beside::NoLibrary, "", {}, 0},
     };
     const Beside here = WhatIsBeside();
@@ -95,8 +107,8 @@ TEST_F(FakeService, EachCallLoadsCreatesCallsReleasesAndUnloads)
         ++ran;
         Fail(c.fail);
         EXPECT_NE(RegisterLaunchApp(window.window(), "Scan Desk", "C:\\Apps\\Scan\\scan.exe", 0), 0u);
-        EXPECT_EQ(TakeLog(), c.log);
-        EXPECT_EQ(GetModuleHandleA("sti.dll"), nullptr) << "unloaded again";
+        EXPECT_EQ(TakeCallLog(), c.log);
+        EXPECT_EQ(GetModuleHandleA("sti.dll") != nullptr, here != Beside::NoLibrary) << "kept once loaded";
         told += c.told;
         EXPECT_TRUE(WaitUntil([&] { return window.Count("ScannerButton") >= told; }, 5000));
     }
@@ -105,13 +117,87 @@ TEST_F(FakeService, EachCallLoadsCreatesCallsReleasesAndUnloads)
     EXPECT_EQ(window.Count("ScannerButton"), told) << "told only when an interface was created";
 }
 
+// A second copy of the program: its registrations and removal, then its end.
+KT_CHILD(calls)
+{
+    (void)argc; (void)argv;
+    for (int i = 0; i < 3; ++i)
+        InstallLaunchApp("Scan Desk", "C:\\Apps\\Scan\\scan.exe");
+    UnregisterLaunchApp("Scan Desk");
+    return 0;
+}
+
+TEST_F(FakeService, TheLibraryIsLoadedOnceAndGoesWithTheProcess)
+{
+    const std::string call[] = {Created("sta"), kRegistered, "release 0"};
+    struct Case {
+        const char* name;
+        Beside where;
+        const char* fail;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the service takes them", Beside::Fake, "",
+         {"attach", call[0], call[1], call[2], call[0], call[1], call[2], call[0], call[1], call[2], Created("sta"),
+          "unregister Scan Desk", "release 0", "detach"}},
+        {"no interface is created", Beside::Fake, "create",
+         {"attach", Created("sta"), Created("sta"), Created("sta"), Created("sta"), "detach"}},
+        {"the library has no StiCreateInstance", Beside::FakeWithoutExport, "", {"attach", "detach"}},
+        {"there is no library to load", Beside::NoLibrary, "", {}},
+    };
+    const Beside here = WhatIsBeside();
+    for (const auto& c : cases) {
+        if (c.where != here)
+            continue;
+        SCOPED_TRACE(c.name);
+        Fail(c.fail);
+        ASSERT_EQ(RunSelf("calls"), 0u);
+        // The child is this same program, at the same instance handle.
+        EXPECT_EQ(TakeLog(), c.log);
+    }
+}
+
+TEST_F(FakeService, TheUpdateEntersTheWholeListInOneSession)
+{
+    const char* names[] = {"Scan Desk", "Photo Tool", "Copier"};
+    std::vector<RecordImage> records;
+    for (const char* name : names)
+        records.push_back({name, std::string("C:\\Apps\\") + name + "\\app.exe", 0, 0, 1});
+    std::vector<std::string> registered;
+    for (const char* name : names)
+        registered.push_back(std::string("register ") + name + "|C:\\Apps\\" + name + "\\kvbenrol.exe " + name + "#");
+    struct Case {
+        const char* name;
+        Beside where;
+        const char* fail;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"one interface for every record", Beside::Fake, "",
+         {Created("sta"), registered[0], registered[1], registered[2], "release 0"}},
+        {"the service rejects each one", Beside::Fake, "register",
+         {Created("sta"), registered[0], registered[1], registered[2], "release 0"}},
+        {"no interface is created", Beside::Fake, "create", {Created("sta")}},
+        {"the library has no StiCreateInstance", Beside::FakeWithoutExport, "", {}},
+        {"there is no library to load", Beside::NoLibrary, "", {}},
+    };
+    const Beside here = WhatIsBeside();
+    for (const auto& c : cases) {
+        if (c.where != here)
+            continue;
+        SCOPED_TRACE(c.name);
+        Fail(c.fail);
+        WriteDb(MakeDb(PrefsImage(), records));
+        UpdateButtonSupport(nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(TakeCallLog(), c.log);
+    }
+}
+
 TEST_F(FakeService, RemovalPassesOnlyTheName)
 {
     if (WhatIsBeside() != Beside::Fake)
         GTEST_SKIP() << "needs the recording fake beside the program";
     EXPECT_TRUE(UnregisterLaunchApp("Scan Desk"));
-    std::vector<std::string> want = {"attach", Created("sta"), "unregister Scan Desk", "release 0", "detach"};
-    EXPECT_EQ(TakeLog(), want);
+    std::vector<std::string> want = {Created("sta"), "unregister Scan Desk", "release 0"};
+    EXPECT_EQ(TakeCallLog(), want);
 }
 
 // The thread's COM state before a call, and what must hold after it. Each case runs on
@@ -168,9 +254,9 @@ TEST_F(FakeService, TheThreadLeavesTheCallInTheCOMStateItEntered)
         CloseHandle(thread);
         EXPECT_EQ(run.mtaAfter, c.mtaAfter);
         EXPECT_EQ(run.mtaAtEnd, S_OK);
-        auto log = TakeLog();
+        auto log = TakeCallLog();
         if (fake) {
-            std::vector<std::string> want = {"attach", Created(c.apartment), kRegistered, "release 0", "detach"};
+            std::vector<std::string> want = {Created(c.apartment), kRegistered, "release 0"};
             EXPECT_EQ(log, want);
         }
     }

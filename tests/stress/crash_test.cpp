@@ -198,7 +198,8 @@ protected:
     void TearDown() override
     {
         RemoveDb();
-        DeleteIfPresent(AsidePath());
+        DeleteIfPresent(SparePath());
+        DeleteIfPresent(KeptPath());
         ResetLaunchEvent();
     }
 
@@ -214,7 +215,7 @@ protected:
     {
         if (starting) {
             WriteDb(*starting);
-            DeleteIfPresent(AsidePath());
+            DeleteIfPresent(KeptPath());
         }
         ResetLaunchEvent();
         Process holder;
@@ -308,7 +309,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     EXPECT_LT(run.callUs, kNoHangMs * 1e3) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
     EXPECT_TRUE(SameDb(after, Done(last)));
-    EXPECT_FALSE(FileExists(AsidePath())) << "the finished call leaves nothing beside the file";
+    EXPECT_EQ(WhatIsLeftBesideDb(c.fileHeldOpen), "") << "the finished call leaves nothing beside the file but its spare";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),

@@ -60,7 +60,51 @@ void DeleteIfPresent(const std::string& path)
 Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
 void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
 void RemoveDb() { DeleteIfPresent(RegDbPath()); }
-std::string AsidePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
+
+std::string SparePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
+std::string KeptPath() { return WindowsDir() + "\\AUTOLNCH.OLD"; }
+
+namespace {
+
+bool FileInfo(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+} // namespace
+
+std::string WhatIsLeftBesideDb(bool heldOpen)
+{
+    BY_HANDLE_FILE_INFORMATION db = {}, kept = {}, spare = {};
+    bool haveDb = FileInfo(RegDbPath(), db);
+    if (FileExists(KeptPath())) {
+        if (!heldOpen)
+            return "AUTOLNCH.OLD is left";
+        if (!haveDb || !FileInfo(KeptPath(), kept) || !SameFile(db, kept))
+            return "AUTOLNCH.OLD is left, and it is not the database";
+    }
+    if (!FileExists(SparePath()))
+        return "";
+    if (!FileInfo(SparePath(), spare))
+        return "the spare cannot be looked at";
+    if (spare.nNumberOfLinks != 1)
+        return "the spare has " + std::to_string(spare.nNumberOfLinks) + " names";
+    if (haveDb && SameFile(db, spare))
+        return "the spare is the database itself";
+    return "";
+}
 
 std::string ExePath()
 {

@@ -16,8 +16,16 @@ void DeleteIfPresent(const std::string& path);
 Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
 void RemoveDb();
-// Where a removal builds the new file before it moves it over the database.
-std::string AsidePath();
+
+// Beside the database: "AUTOLNCH.NEW", the spare a removal builds the next file into,
+// and "AUTOLNCH.OLD", the second name that keeps the replaced file during a removal.
+std::string SparePath();
+std::string KeptPath();
+// What a finished removal may leave beside the database: its spare, a file of its own
+// (never a second name of the database, which the next removal would build into), and
+// no second name; after a removal that found the file held open, the second name may
+// stay, as long as it names the database. Empty when that holds, else what is wrong.
+std::string WhatIsLeftBesideDb(bool heldOpen = false);
 
 std::string ExePath();
 std::string ExeDir();
