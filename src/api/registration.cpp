@@ -84,19 +84,19 @@ BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
 {
     // DefaultApp is put right before the name is looked at: even a call without a name
     // leaves it within the records, as callers have always seen it.
-    {
+    if (!appName) {
         RegDbSession db;
         CheckDefaultApplication(db);
-    }
-    if (!appName)
         return FALSE;
+    }
     // The service is told before the file, and outside the lock: it may block. It is
     // given the name alone; a removal has no command line.
     StiUnregister(appName);
     BOOL removed = FALSE;
     {
+        // The removal puts the default right in its own look at the file.
         RegDbLock lock;
-        removed = DeleteRegistry(lock, appName);
+        removed = DeleteRegistry(lock, appName, DefaultFirst::WithinRecords);
     }
     return removed;
 }

@@ -19,6 +19,11 @@ public:
             CloseHandle(h_);
         h_ = INVALID_HANDLE_VALUE;
     }
+    void Reset(HANDLE h)
+    {
+        Close();
+        h_ = h;
+    }
 private:
     HANDLE h_;
 };

@@ -58,6 +58,20 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
 
 namespace {
 
+// DefaultApp kept within `count` records. Only -1 (none) and indexes past the end are
+// mended. A value below -1 names no record either, but it is kept as it stands while
+// records remain: programs that read the file have always found it so.
+SHORT DefaultWithinRecords(SHORT app, WORD count)
+{
+    if (app == -1 && count > 0)
+        app = 0;
+    if (app >= static_cast<LONG>(count))
+        app = 0;
+    if (count == 0)
+        app = -1;
+    return app;
+}
+
 // Records are moved through a window of this many at a time (see kScanWindowRecords).
 constexpr DWORD kRemovalWindowRecords = kScanWindowRecords;
 
@@ -99,7 +113,8 @@ bool HoldsAlready(HANDLE to, DWORD at, const RegistryRecord* records, DWORD n, R
 // Preferences block, and ends `to` there. False when a write failed. With `seen` (room
 // for a window) a window of records that `to` already holds is not written again: the
 // spare, the file before the last removal, mostly holds the new one already, and then
-// only the change is written and flushed.
+// only the change is written and flushed. Past the first window that differs, the
+// records of the two files stand a record or two apart, so the rest is not compared.
 bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sameName, Preferences prefs,
                       RegistryRecord* window, DWORD windowRecords, RegistryRecord* seen = nullptr)
 {
@@ -108,8 +123,11 @@ bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sam
         DWORD n = count - first < windowRecords ? count - first : windowRecords;
         ReadRecords(from, first, n, window);
         DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!HoldsAlready(to, kept, window, keptHere, seen) && !WriteRecords(to, kept, keptHere, window))
-            return false;
+        if (!HoldsAlready(to, kept, window, keptHere, seen)) {
+            seen = nullptr;
+            if (!WriteRecords(to, kept, keptHere, window))
+                return false;
+        }
         kept += keptHere;
     }
     return WriteCount(to, static_cast<WORD>(kept)) && WritePreferences(to, &prefs) && EndFileAt(to, RecordOffset(kept));
@@ -171,11 +189,10 @@ bool HasOtherLinks(HANDLE file)
 
 } // namespace
 
-BOOL DeleteRegistry(const RegDbLock&, const char* name)
+BOOL DeleteRegistry(const RegDbLock&, const char* name, DefaultFirst defaultFirst)
 {
-    // The second name a replace gives the file for a moment is no other name of it: one
-    // left behind goes before the file is opened, which would keep it from going.
-    DropLeftSecondName();
+    // The spare is looked for before the file is opened (see Aside).
+    Aside aside;
     TextMatcher sameName(name, LetterCase::Ignored);
     RegDbHandle file(OpenRegDB(RegDbAccess::Read));
     if (!file.valid())
@@ -183,29 +200,49 @@ BOOL DeleteRegistry(const RegDbLock&, const char* name)
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
+    const SHORT storedDefault = prefs.DefaultApp;
+    if (defaultFirst == DefaultFirst::WithinRecords)
+        prefs.DefaultApp = DefaultWithinRecords(prefs.DefaultApp, count);
     DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
-    // Without memory for the records the file stays as it is.
+    // Without memory for the records the file keeps them; the default is still put right.
     RegistryList window(windowRecords);
     if (!window.ok()) {
         file.Close();
+        if (prefs.DefaultApp != storedDefault) {
+            RegDbHandle writable(OpenRegDB(RegDbAccess::ReadWrite));
+            if (writable.valid())
+                WritePreferences(writable.get(), &prefs);
+        }
         return NameMayRemain(sameName) ? FALSE : TRUE;
     }
 
+    // A second name that a process left beside the file (it died between the name and
+    // the replace) is no other name of it: it goes, and the file is opened again.
     bool linked = HasOtherLinks(file.get());
-    HANDLE aside = linked ? INVALID_HANDLE_VALUE : CreateAsideFile();
-    RegistryList seen(aside != INVALID_HANDLE_VALUE ? windowRecords : 0);
-    bool built = aside != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), aside, count, sameName, prefs,
-                                                                   window.records(), windowRecords, seen.records());
+    if (linked) {
+        file.Close();
+        bool dropped = aside.DropOtherName();
+        file.Reset(OpenRegDB(RegDbAccess::Read));
+        if (!file.valid())
+            return UnreadableFileMayHoldRecords() ? FALSE : TRUE;
+        linked = !dropped || HasOtherLinks(file.get());
+    }
+    HANDLE asideFile = linked ? INVALID_HANDLE_VALUE : aside.Open();
+    RegistryList seen(asideFile != INVALID_HANDLE_VALUE ? windowRecords : 0);
+    AsideFile state = AsideFile::NotBuilt;
+    if (asideFile != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), asideFile, count, sameName, prefs,
+                                                              window.records(), windowRecords, seen.records()))
+        state = aside.TakeRightsOf(file.get()) ? AsideFile::Ready : AsideFile::RightsNotTaken;
     // The replace needs every handle of the old file closed, ours too.
     file.Close();
-    if (aside != INVALID_HANDLE_VALUE && ReplaceWithAside(aside, built))
+    if (asideFile != INVALID_HANDLE_VALUE && aside.Replace(state))
         return TRUE;
     // The file stays open elsewhere for longer than the retries wait, its rights cannot
     // be carried over, another name is linked to it, or nothing can be written beside
     // it: rewrite it where it is, still under the lock.
     if (linked)
         OutputDebugStringA("kvbreg32: the database has another name linked to it; it is rewritten in place\n");
-    else if (aside == INVALID_HANDLE_VALUE)
+    else if (asideFile == INVALID_HANDLE_VALUE)
         OutputDebugStringA("kvbreg32: nothing can be written beside the database; it is rewritten in place\n");
     RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
     if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
@@ -222,20 +259,10 @@ SHORT CheckDefaultApplication(const RegDbSession& db)
         ReadPreferences(db.file(), &prefs);
         count = ReadCount(db.file());
     }
-    SHORT app = prefs.DefaultApp;
-    // Only -1 (none) and indexes past the end are mended. A value below -1 names no
-    // record either, but it is kept as it stands while records remain: programs that
-    // read the file have always found it so.
-    if (app == -1 && count > 0)
-        app = 0;
-    if (app >= static_cast<LONG>(count))
-        app = 0;
-    if (count == 0)
-        app = -1;
-    prefs.DefaultApp = app;
+    prefs.DefaultApp = DefaultWithinRecords(prefs.DefaultApp, count);
     if (db.valid())
         WritePreferences(db.file(), &prefs);
-    return app;
+    return prefs.DefaultApp;
 }
 
 void SetZelkorDefault(const RegDbSession& db, const char* name)

@@ -27,11 +27,15 @@ private:
 // cannot be written, or the record is new and the file already holds the most records
 // its count can say.
 BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record);
+// What a removal does with DefaultApp before it looks at the records: keep it as stored,
+// or first keep it within the records as CheckDefaultApplication does, in the same
+// look at the file.
+enum class DefaultFirst { AsStored, WithinRecords };
 // Removes every record of the name, letter case ignored, with the lock held: the
 // removal opens the file more than once (a replace needs it closed). FALSE when one may
 // still be in the file because it could not be written; TRUE otherwise, also when
 // there was none.
-BOOL DeleteRegistry(const RegDbLock& held, const char* name);
+BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaultFirst = DefaultFirst::AsStored);
 // Keeps DefaultApp within the records; returns the stored value.
 SHORT CheckDefaultApplication(const RegDbSession& db);
 // Makes the maker's scanning application the default when it is the one named.

@@ -7,10 +7,11 @@ namespace {
 constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
-// Beside the file, under the lock only one process uses them at a time:
-// "AUTOLNCH.NEW", where the next file is built, and "AUTOLNCH.OLD", a second name that
-// keeps the replaced file for a moment so that it becomes the next spare.
-bool SidePath(const char (&extension)[4], char (&side)[MAX_PATH])
+// The two names beside the file; under the lock only one process uses them at a time.
+constexpr char kNewName[] = "NEW";
+constexpr char kOldName[] = "OLD";
+
+bool SidePath(bool newName, char (&side)[MAX_PATH])
 {
     const char* path = RegPath();
     if (!path)
@@ -19,14 +20,21 @@ bool SidePath(const char (&extension)[4], char (&side)[MAX_PATH])
     if (len < 3 || len >= MAX_PATH)
         return false;
     CopyMemory(side, path, len - 3);
-    CopyMemory(side + len - 3, extension, 4);
+    CopyMemory(side + len - 3, newName ? kNewName : kOldName, 4);
     return true;
 }
 
-// Hard links came with Windows 2000, the file's standard information by handle with
-// Vista; without links every replace builds into a new file and the replaced one is freed.
+bool Exists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Hard links came with Windows 2000, the file's standard information by handle and the
+// rename by handle with Vista; without links every replace builds into a new file and
+// the replaced one is freed.
 using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
 FARPROC Kernel32Export(const char* name)
 {
@@ -34,14 +42,23 @@ FARPROC Kernel32Export(const char* name)
     return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
 }
 
+constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE;
+
 // A spare is built into only while it is no other file's name too.
 bool OnlyName(HANDLE file)
 {
     return FileNameCount(file) == 1;
 }
 
-// Gives the file about to be replaced the second name "AUTOLNCH.OLD". A name left there
-// by a process that died goes first.
+// A read-only attribute that a spare took over would keep it from going.
+bool Drop(const char* path)
+{
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path) != FALSE;
+}
+
+// Gives the file about to be replaced its second name, the one the spare is not under.
+// A name left there by a process that died goes first.
 bool KeepReplacedFile(const char* kept)
 {
     auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
@@ -64,42 +81,100 @@ bool NoSecurityHere(DWORD error)
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
 }
 
-// The new file takes the old one's attributes and access rights, which a setup program
-// may have set (every user may write it): a file created anew would have the folder's.
-// Windows' ReplaceFile keeps them; a rename does not, so they are copied first.
-bool TakeRightsOf(const char* from, const char* to)
+using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+using SetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+
+FARPROC Advapi32Export(const char* name)
 {
-    DWORD attributes = GetFileAttributesA(from);
+    HMODULE advapi32 = GetModuleHandleA("advapi32.dll");
+    return advapi32 ? GetProcAddress(advapi32, name) : nullptr;
+}
+
+// The attributes first: the DACL copied may not let this process change them. A spare
+// brings the attributes of the file it was, so they are set whenever they differ, none
+// included. By handle where the system can (the files are open already), else by name.
+bool TakeAttributesOf(HANDLE from, HANDLE to, const char* fromPath, const char* toPath)
+{
+    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
+        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
+    auto change = reinterpret_cast<SetFileInformationByHandleFn>(
+        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    if (query && change) {
+        FILE_BASIC_INFO old = {}, spare = {};
+        if (!query(from, FileBasicInfo, &old, sizeof old) || !query(to, FileBasicInfo, &spare, sizeof spare))
+            return false;
+        DWORD wanted = old.FileAttributes & kKeptAttributes;
+        if ((spare.FileAttributes & kKeptAttributes) == wanted)
+            return true;
+        FILE_BASIC_INFO attributesOnly = {};   // times of 0 are left as they are
+        attributesOnly.FileAttributes = wanted ? wanted : FILE_ATTRIBUTE_NORMAL;
+        return change(to, FileBasicInfo, &attributesOnly, sizeof attributesOnly) != FALSE;
+    }
+    DWORD attributes = GetFileAttributesA(fromPath);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    // The attributes first: the DACL copied may not let this process change them. A
-    // spare brings the attributes of the file it was, so they are set whenever they
-    // differ, none included.
     DWORD wanted = attributes & kKeptAttributes;
-    DWORD current = GetFileAttributesA(to);
-    if ((current == INVALID_FILE_ATTRIBUTES || (current & kKeptAttributes) != wanted) &&
-        !SetFileAttributesA(to, wanted ? wanted : FILE_ATTRIBUTE_NORMAL))
-        return false;
-    // A DACL of a few entries fits the buffer at hand: one look at the file instead of
-    // one for the size and one for the bytes.
+    DWORD current = GetFileAttributesA(toPath);
+    return (current != INVALID_FILE_ATTRIBUTES && (current & kKeptAttributes) == wanted) ||
+           SetFileAttributesA(toPath, wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
+// The DACL, from one open file to the other: by handle there is no path to look up
+// twice. A DACL of a few entries fits the buffer at hand, so the file is asked once
+// instead of once for the size and once for the bytes.
+bool TakeDaclOf(HANDLE from, HANDLE to)
+{
+    auto get = reinterpret_cast<GetKernelObjectSecurityFn>(
+        reinterpret_cast<void*>(Advapi32Export("GetKernelObjectSecurity")));
+    auto set = reinterpret_cast<SetKernelObjectSecurityFn>(
+        reinterpret_cast<void*>(Advapi32Export("SetKernelObjectSecurity")));
+    if (!get || !set)
+        return true;   // a system without security has none to keep
     BYTE local[512];
     DWORD need = 0;
     void* sd = local;
     HANDLE heap = GetProcessHeap();
-    if (!GetFileSecurityA(from, DACL_SECURITY_INFORMATION, local, sizeof local, &need)) {
+    if (!get(from, DACL_SECURITY_INFORMATION, local, sizeof local, &need)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
             return NoSecurityHere(GetLastError());
         sd = need ? HeapAlloc(heap, 0, need) : nullptr;
-        if (!sd || !GetFileSecurityA(from, DACL_SECURITY_INFORMATION, sd, need, &need)) {
+        if (!sd || !get(from, DACL_SECURITY_INFORMATION, sd, need, &need)) {
             if (sd)
                 HeapFree(heap, 0, sd);
             return false;
         }
     }
-    bool copied = SetFileSecurityA(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError());
+    bool copied = set(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError());
     if (sd != local)
         HeapFree(heap, 0, sd);
     return copied;
+}
+
+// Moves the aside file over the database: by its own handle where the system can, so
+// that it is not looked up by name again, else by name once the handle is closed. (For a
+// rename on one volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made
+// as a copy.)
+bool MoveOverDb(HANDLE& aside, const char* asidePath)
+{
+    auto rename = reinterpret_cast<SetFileInformationByHandleFn>(
+        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    if (rename) {
+        struct {
+            FILE_RENAME_INFO info;
+            WCHAR room[MAX_PATH];
+        } request = {};
+        int chars = MultiByteToWideChar(CP_ACP, 0, RegPath(), -1, request.info.FileName, MAX_PATH);
+        if (chars <= 1)
+            return false;
+        request.info.ReplaceIfExists = TRUE;
+        request.info.FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
+        return rename(aside, FileRenameInfo, &request, sizeof request) != FALSE;
+    }
+    if (aside != INVALID_HANDLE_VALUE) {
+        CloseHandle(aside);
+        aside = INVALID_HANDLE_VALUE;
+    }
+    return MoveFileExA(asidePath, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 } // namespace
@@ -117,59 +192,87 @@ DWORD FileNameCount(HANDLE file)
     return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
 }
 
-HANDLE CreateAsideFile()
+Aside::Aside()
 {
-    char aside[MAX_PATH];
-    if (!SidePath("NEW", aside))
-        return INVALID_HANDLE_VALUE;
-    // Building into the spare costs neither new blocks for the file nor, at the replace,
-    // the freeing of the old ones; the build overwrites it whole and cuts it to its new
-    // length.
-    HANDLE h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    bool anew = false;
-    if (h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS && !OnlyName(h)) {
-        // Only this name goes; the other keeps its file.
-        CloseHandle(h);
-        anew = true;
-    } else if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        // A read-only attribute that the spare kept. (A spare held open is another
-        // process's, building without the lock: it is left alone.)
-        SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
-        anew = true;
+    char newPath[MAX_PATH], oldPath[MAX_PATH];
+    if (!SidePath(true, newPath) || !SidePath(false, oldPath)) {
+        usable_ = false;
+        return;
     }
-    if (anew) {
-        DeleteFileA(aside);
-        h = CreateFileA(aside, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+    // The spare is under one of the names and the other is free, so it is opened where
+    // it is rather than looked for first. Building into it costs neither new blocks for
+    // the file nor, at the replace, the freeing of the old ones; the build overwrites it
+    // and cuts it to its new length.
+    file_ = CreateFileA(newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        file_ = CreateFileA(oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+            return;   // no spare: a new one is made under "AUTOLNCH.NEW"
+        newName_ = false;
     }
-    return h;
+    char* spare = newName_ ? newPath : oldPath;
+    if (file_ != INVALID_HANDLE_VALUE) {
+        if (OnlyName(file_))
+            return;
+        // A second name of the file, or of another one: only this name goes.
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        usable_ = Drop(spare);
+    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+        // A read-only attribute that the spare kept.
+        usable_ = Drop(spare);
+    } else {
+        // Held open: another process's, building without the lock, or the file itself
+        // under a second name while a reader holds it. It is left alone.
+        usable_ = false;
+    }
 }
 
-bool DropLeftSecondName()
+bool Aside::DropOtherName()
 {
-    char kept[MAX_PATH];
-    return SidePath("OLD", kept) && GetFileAttributesA(kept) != INVALID_FILE_ATTRIBUTES && DeleteFileA(kept);
+    char other[MAX_PATH];
+    return SidePath(!newName_, other) && Exists(other) && Drop(other);
 }
 
-bool ReplaceWithAside(HANDLE asideFile, bool built)
+Aside::~Aside()
 {
-    // MOVEFILE_WRITE_THROUGH writes the rename through, not the data of the file renamed.
-    if (built && !FlushFileBuffers(asideFile))
-        built = false;
-    CloseHandle(asideFile);
-    char aside[MAX_PATH];
-    char kept[MAX_PATH];
-    if (!SidePath("NEW", aside) || !SidePath("OLD", kept))
+    if (file_ != INVALID_HANDLE_VALUE)
+        CloseHandle(file_);
+}
+
+HANDLE Aside::Open()
+{
+    char path[MAX_PATH];
+    if (file_ == INVALID_HANDLE_VALUE && usable_ && SidePath(newName_, path))
+        file_ = CreateFileA(path, kAsideAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return usable_ ? file_ : INVALID_HANDLE_VALUE;
+}
+
+bool Aside::TakeRightsOf(HANDLE file)
+{
+    char path[MAX_PATH];
+    return SidePath(newName_, path) && TakeAttributesOf(file, file_, RegPath(), path) && TakeDaclOf(file, file_);
+}
+
+bool Aside::Replace(AsideFile state)
+{
+    char aside[MAX_PATH], kept[MAX_PATH];
+    if (file_ == INVALID_HANDLE_VALUE || !SidePath(newName_, aside) || !SidePath(!newName_, kept))
         return false;
-    bool rightsKept = !built || TakeRightsOf(RegPath(), aside);
+    // The rename is written through by the file system; the data of the file renamed is
+    // not, so it is flushed first.
+    bool built = state != AsideFile::NotBuilt && FlushFileBuffers(file_);
+    bool rightsKept = state != AsideFile::RightsNotTaken;
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
     bool keeping = built && rightsKept && KeepReplacedFile(kept);
     for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
-        if (MoveFileExA(aside, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            if (keeping && !MoveFileExA(kept, aside, 0))
-                DeleteFileA(kept);
+        if (MoveOverDb(file_, aside)) {
+            if (file_ != INVALID_HANDLE_VALUE)
+                CloseHandle(file_);
+            file_ = INVALID_HANDLE_VALUE;
+            // The replaced file is the next spare, under its second name; without one
+            // there is no spare.
             return true;
         }
         // The replace is refused while another process has the file open: the classic
@@ -179,6 +282,9 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
             break;
         Sleep(kReplaceRetryMs);
     }
+    if (file_ != INVALID_HANDLE_VALUE)
+        CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
     // Still a second name of the file: only the name goes (while another process holds
     // the file open, not even that; the next removal drops it).
     if (keeping)
@@ -189,9 +295,7 @@ bool ReplaceWithAside(HANDLE asideFile, bool built)
         OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
     else
         OutputDebugStringA("kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n");
-    // A read-only attribute taken over would keep it from being deleted.
-    SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(aside);
+    Drop(aside);
     return false;
 }
 

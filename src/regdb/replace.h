@@ -11,20 +11,46 @@ namespace kvb {
 // How many names (hard links) the open file has; 0 when that cannot be told.
 DWORD FileNameCount(HANDLE file);
 
-// "AUTOLNCH.NEW" beside the file, open for reading and writing: the spare the last
-// replace kept, or a new, empty file. INVALID_HANDLE_VALUE when nothing can be opened or
-// created there.
-HANDLE CreateAsideFile();
+// How far the aside file got before the replace.
+enum class AsideFile { NotBuilt, RightsNotTaken, Ready };
 
-// Flushes and closes the aside file and, when it was built whole, gives it the
-// attributes and DACL of "AUTOLNCH.REG" and moves it over that, keeping the replaced
-// file as the next spare. False, with the aside file gone and the old file untouched,
-// when it was not built or the replace keeps being refused.
-bool ReplaceWithAside(HANDLE aside, bool built);
+// The file a replace builds into: the spare the last replace kept, under one of the two
+// names beside the file that take turns ("AUTOLNCH.NEW", "AUTOLNCH.OLD"), or a new one.
+// The file replaced takes the other name for the moment of the replace and stays under
+// it as the next spare, so a replace costs one name and one rename.
+class Aside {
+public:
+    // Made before the file is opened: a spare that is a name of the file itself, which a
+    // process left behind (it died between the second name and the replace, or found
+    // the file held open), goes first, and only while no handle of ours holds the file
+    // can it go.
+    Aside();
+    ~Aside();
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
 
-// Drops "AUTOLNCH.OLD", the second name of the file that a replace gives it for a
-// moment, when a process that died or found the file held open left it behind; false
-// when there was none or it is still held open. Called before the file is opened.
-bool DropLeftSecondName();
+    // Drops the other of the two names, when it is there: a second name of the file
+    // left by a process that died, or an old file. Called with no handle of ours on the
+    // file; false when there was nothing to drop or it could not go.
+    bool DropOtherName();
+    // The spare, open to build into (reading, writing, its DACL and its rename), or a
+    // new, empty file; INVALID_HANDLE_VALUE when there is none to be had (a spare held
+    // open by another process is left alone).
+    HANDLE Open();
+    // Gives the aside file the attributes and DACL of the open file, which a setup
+    // program may have set (every user may write it): a file created anew would have
+    // the folder's. Windows' ReplaceFile keeps them; a rename does not, so they are
+    // copied first. False when they cannot be copied.
+    bool TakeRightsOf(HANDLE file);
+    // Flushes the aside file and, when it is ready, moves it over "AUTOLNCH.REG". False,
+    // with the aside file gone and the old file untouched, when it was not ready or the
+    // replace keeps being refused.
+    bool Replace(AsideFile state);
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    bool newName_ = true;    // the spare is under "AUTOLNCH.NEW", else "AUTOLNCH.OLD"
+    bool usable_ = true;
+};
 
 } // namespace kvb

@@ -94,17 +94,18 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
 // because the file is held open elsewhere, the file is rewritten where it is.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    enum class Left { Nothing, JunkSpare, SecondName, JunkSecondName };
+    enum class Left { Nothing, JunkSpare, SecondName, JunkSecondName, SpareAndSecondName, SecondNameAndSpare };
     struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
         {"a file left aside by a process that died", Left::JunkSpare, false},
         {"a second name of the file left by a process that died", Left::SecondName, false},
         {"an old file left under the second name", Left::JunkSecondName, false},
+        {"a spare, and a second name of the file beside it", Left::SpareAndSecondName, false},
+        {"a second name of the file where the spare was", Left::SecondNameAndSpare, false},
         {"the file held open by a reader", Left::Nothing, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteIfPresent(SparePath());
-        DeleteIfPresent(KeptPath());
+        DeleteSideFiles();
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
         if (c.left == Left::JunkSpare)
@@ -114,6 +115,16 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
         }
         if (c.left == Left::JunkSecondName)
             WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
+        // A removal killed between the second name and the replace, with the spare under
+        // either of the two names.
+        if (c.left == Left::SpareAndSecondName) {
+            WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
+            ASSERT_TRUE(CreateHardLinkA(KeptPath().c_str(), RegDbPath().c_str(), nullptr));
+        }
+        if (c.left == Left::SecondNameAndSpare) {
+            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), RegDbPath().c_str(), nullptr));
+            WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
+        }
         HANDLE reader = INVALID_HANDLE_VALUE;
         if (c.heldOpen) {
             // As the library's own readers open it: sharing reading and writing, not deletion.
@@ -132,7 +143,7 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             seen.resize(got);
             EXPECT_TRUE(SameDb(seen, expected)) << "the reader's file is the one rewritten";
             CloseHandle(reader);
-            EXPECT_FALSE(FileExists(SparePath())) << "a replace that did not happen keeps no spare";
+            EXPECT_EQ(SpareNow(), "") << "a replace that did not happen keeps no spare";
         }
         EXPECT_EQ(WhatIsLeftBesideDb(c.heldOpen), "");
     }
@@ -150,8 +161,7 @@ TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteIfPresent(SparePath());
-        DeleteIfPresent(KeptPath());
+        DeleteSideFiles();
         DeleteIfPresent(otherFile);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
@@ -163,11 +173,11 @@ TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
         EXPECT_TRUE(DeleteUnderLock("Beta"));
         const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameDb(ReadDb(), once));
-        EXPECT_TRUE(SameDb(ReadFileBytes(SparePath()), before)) << "the spare is the replaced file";
+        EXPECT_TRUE(SameDb(ReadFileBytes(SpareNow()), before)) << "the spare is the replaced file";
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
         EXPECT_TRUE(DeleteUnderLock("Alpha"));
         EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
-        EXPECT_TRUE(SameDb(ReadFileBytes(SparePath()), once));
+        EXPECT_TRUE(SameDb(ReadFileBytes(SpareNow()), once));
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
         if (c.spareLinked) {
             EXPECT_TRUE(SameDb(ReadFileBytes(otherFile), other)) << "the other file";

@@ -71,12 +71,12 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
 {
     const Bytes before = Sample();
     WriteDb(before);
-    DeleteIfPresent(SparePath());
+    DeleteSideFiles();
     ListMemoryRefused refused;
     EXPECT_FALSE(DeleteUnderLock("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameDb(ReadDb(), before));
     EXPECT_TRUE(DeleteUnderLock("Nobody")) << "no record of the name was there";
-    EXPECT_FALSE(FileExists(SparePath()));
+    EXPECT_EQ(SpareNow(), "");
 }
 
 } // namespace

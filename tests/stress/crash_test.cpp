@@ -198,8 +198,7 @@ protected:
     void TearDown() override
     {
         RemoveDb();
-        DeleteIfPresent(SparePath());
-        DeleteIfPresent(KeptPath());
+        DeleteSideFiles();
         ResetLaunchEvent();
     }
 
@@ -214,8 +213,8 @@ protected:
     Run RunChild(const Bytes* starting, const std::string& name, double killAfterUs)
     {
         if (starting) {
+            DeleteSecondNamesOfDb();
             WriteDb(*starting);
-            DeleteIfPresent(KeptPath());
         }
         ResetLaunchEvent();
         Process holder;

@@ -85,25 +85,57 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 
 } // namespace
 
+namespace {
+
+bool IsDbItself(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION db = {}, side = {};
+    return FileInfo(RegDbPath(), db) && FileInfo(path, side) && SameFile(db, side);
+}
+
+} // namespace
+
+std::string SpareNow()
+{
+    for (const std::string& path : {SparePath(), KeptPath()})
+        if (FileExists(path) && !IsDbItself(path))
+            return path;
+    return "";
+}
+
+void DeleteSideFiles()
+{
+    DeleteIfPresent(SparePath());
+    DeleteIfPresent(KeptPath());
+}
+
+void DeleteSecondNamesOfDb()
+{
+    for (const std::string& path : {SparePath(), KeptPath()})
+        if (FileExists(path) && IsDbItself(path))
+            DeleteIfPresent(path);
+}
+
 std::string WhatIsLeftBesideDb(bool heldOpen)
 {
-    BY_HANDLE_FILE_INFORMATION db = {}, kept = {}, spare = {};
-    bool haveDb = FileInfo(RegDbPath(), db);
-    if (FileExists(KeptPath())) {
-        if (!heldOpen)
-            return "AUTOLNCH.OLD is left";
-        if (!haveDb || !FileInfo(KeptPath(), kept) || !SameFile(db, kept))
-            return "AUTOLNCH.OLD is left, and it is not the database";
+    int spares = 0;
+    for (const std::string& path : {SparePath(), KeptPath()}) {
+        if (!FileExists(path))
+            continue;
+        std::string name = path.substr(path.find_last_of('\\') + 1);
+        if (IsDbItself(path)) {
+            if (!heldOpen)
+                return name + " is left as a second name of the database";
+            continue;
+        }
+        BY_HANDLE_FILE_INFORMATION spare = {};
+        if (!FileInfo(path, spare))
+            return "the spare " + name + " cannot be looked at";
+        if (spare.nNumberOfLinks != 1)
+            return "the spare " + name + " has " + std::to_string(spare.nNumberOfLinks) + " names";
+        ++spares;
     }
-    if (!FileExists(SparePath()))
-        return "";
-    if (!FileInfo(SparePath(), spare))
-        return "the spare cannot be looked at";
-    if (spare.nNumberOfLinks != 1)
-        return "the spare has " + std::to_string(spare.nNumberOfLinks) + " names";
-    if (haveDb && SameFile(db, spare))
-        return "the spare is the database itself";
-    return "";
+    return spares > 1 ? "two spares are left" : "";
 }
 
 std::string ExePath()

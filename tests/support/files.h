@@ -17,13 +17,22 @@ Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
 void RemoveDb();
 
-// Beside the database: "AUTOLNCH.NEW", the spare a removal builds the next file into,
-// and "AUTOLNCH.OLD", the second name that keeps the replaced file during a removal.
-std::string SparePath();
-std::string KeptPath();
-// What a finished removal may leave beside the database: its spare, a file of its own
+// The two names beside the database that take turns: the spare a removal builds the next
+// file into is under one, and the replaced file takes the other for the moment of the
+// replace and stays there as the next spare.
+std::string SparePath();   // "AUTOLNCH.NEW"
+std::string KeptPath();    // "AUTOLNCH.OLD"
+// The spare left beside the database: the one of the two names that is there and is not
+// the database itself; empty when there is none.
+std::string SpareNow();
+// Drops both names.
+void DeleteSideFiles();
+// Drops whichever of the two names is a second name of the database (a killed removal
+// can leave one), so that writing the database does not write through it.
+void DeleteSecondNamesOfDb();
+// What a finished removal may leave beside the database: one spare, a file of its own
 // (never a second name of the database, which the next removal would build into), and
-// no second name; after a removal that found the file held open, the second name may
+// no second name; after a removal that found the file held open, a second name may
 // stay, as long as it names the database. Empty when that holds, else what is wrong.
 std::string WhatIsLeftBesideDb(bool heldOpen = false);
 
