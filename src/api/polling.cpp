@@ -1,5 +1,6 @@
 // The polling switch and the pending-launch check: read-modify-writes of Preferences.
 #include "kvbreg32.h"
+#include "launch/messages.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/regfile.h"
@@ -73,7 +74,7 @@ BOOL WINAPI SetPollingState(int state)
         if (IsStillImageEra())
             return TRUE;
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_BUTTON_POLL), state, 0,
+        SendMessageTimeoutA(HWND_BROADCAST, ButtonPollMessage(), state, 0,
                             SMTO_ABORTIFHUNG, kPollBroadcastTimeoutMs, &ignored);
     }
     Sleep(kPollSettleMs);

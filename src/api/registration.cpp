@@ -1,6 +1,7 @@
 // The calls by which setup programs and scanning applications enter and remove themselves.
 #include "kvbreg32.h"
 #include "launch/handover.h"
+#include "launch/messages.h"
 #include "regdb/fieldtext.h"
 #include "regdb/registry.h"
 #include "regdb/regfile.h"
@@ -21,16 +22,11 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     return record;
 }
 
-UINT ScannerButtonMessage()
-{
-    return RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
-}
-
 // Every top-level window hears of a registered window ("NewRegistry"), as the record
 // stores it, once per call.
 void AnnounceRegistry(const RegistryRecord& record)
 {
-    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY), record.AppWnd, 0);
+    PostMessageA(HWND_BROADCAST, NewRegistryMessage(), record.AppWnd, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "kvbreg32.h"
 #include "launch/exec_result.h"
 #include "launch/handover.h"
+#include "launch/messages.h"
 #include "launch/press_note.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
@@ -95,7 +96,7 @@ BOOL Dispatch(MatchField field, const char* wanted)
     }
     if (alive) {
         note.Told(RecordWindow(record),
-                  PostMessageA(RecordWindow(record), RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON), 0, 0));
+                  PostMessageA(RecordWindow(record), ScannerButtonMessage(), 0, 0));
         return TRUE;
     }
     char appName[kAppNameSize + 1];

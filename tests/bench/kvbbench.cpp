@@ -199,9 +199,18 @@ void EraRows(unsigned count, HWND window)
     // A scanning application's window: the service's "ScannerButton" is taken off the queue between runs.
     MSG msg;
     auto drain = [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} };
-    rows.push_back({"era, COM: RegisterLaunchApp, update of the last record",
-                    Median(runs, drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); }),
+    double registration = Median(runs, drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); });
+    rows.push_back({"era, COM: RegisterLaunchApp, update of the last record", registration,
                     Median(runs, drain, updateFloor)});
+    // Its floor with the two posts the call must make: "NewRegistry" to every top-level
+    // window and "ScannerButton" to the registering one.
+    const UINT newRegistry = RegisterWindowMessageA("NewRegistry"), scannerButton = RegisterWindowMessageA("ScannerButton");
+    rows.push_back({"  the same beside the floor with its two posts", registration,
+                    Median(runs, drain, [&] {
+                        updateFloor();
+                        PostMessageA(HWND_BROADCAST, newRegistry, 0, 0);
+                        PostMessageA(window, scannerButton, 0, 0);
+                    })});
     double removal = Median(runs, restoreMiddle, remove);
     rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
     rows.push_back({"  the same beside the durable floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});

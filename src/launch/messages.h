@@ -1,0 +1,13 @@
+// The registered window messages the library sends. A message's number stays the same for
+// as long as the window station lives, and a process lives in one, so each is asked for
+// once per process: asking costs a round trip to the system's atom table.
+#pragma once
+#include <windows.h>
+
+namespace kvb {
+
+UINT ScannerButtonMessage();   // "ScannerButton"
+UINT NewRegistryMessage();     // "NewRegistry"
+UINT ButtonPollMessage();      // the polling switch
+
+} // namespace kvb
