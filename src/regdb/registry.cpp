@@ -233,6 +233,8 @@ BOOL DeleteRegistry(const RegDbLock&, const char* name, DefaultFirst defaultFirs
     if (asideFile != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), asideFile, count, sameName, prefs,
                                                               window.records(), windowRecords, seen.records()))
         state = aside.TakeRightsOf(file.get()) ? AsideFile::Ready : AsideFile::RightsNotTaken;
+    if (state == AsideFile::Ready)
+        aside.KeepReplaced(file.get());
     // The replace needs every handle of the old file closed, ours too.
     file.Close();
     if (asideFile != INVALID_HANDLE_VALUE && aside.Replace(state))

@@ -1,5 +1,6 @@
 #include "regdb/replace.h"
 #include "regdb/regpath.h"
+#include <cstddef>
 
 namespace kvb {
 namespace {
@@ -57,10 +58,65 @@ bool Drop(const char* path)
     return DeleteFileA(path) != FALSE;
 }
 
-// Gives the file about to be replaced its second name, the one the spare is not under.
-// A name left there by a process that died goes first.
-bool KeepReplacedFile(const char* kept)
+// FILE_LINK_INFORMATION and IO_STATUS_BLOCK as the driver kit declares them: a name is
+// given to an open file by its handle through ntdll (Windows 2000 and later), where
+// CreateHardLinkA opens the file again by name.
+struct LinkByHandle {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;
+    WCHAR FileName[MAX_PATH + 4];
+};
+struct IoStatus {
+    union {
+        LONG Status;
+        PVOID Pointer;
+    };
+    ULONG_PTR Information;
+};
+using NtSetInformationFileFn = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, ULONG);
+constexpr ULONG kFileLinkInformation = 11;
+constexpr LONG kNameCollision = static_cast<LONG>(0xC0000035);   // STATUS_OBJECT_NAME_COLLISION
+
+enum class Linked { Yes, NameTaken, NotByHandle };
+
+Linked LinkOpenFile(HANDLE file, const char* name)
 {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto set = ntdll ? reinterpret_cast<NtSetInformationFileFn>(
+                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
+                     : nullptr;
+    // A drive letter path becomes the native "\??\C:\...": other forms go by name.
+    if (!set || !name[0] || name[1] != ':')
+        return Linked::NotByHandle;
+    LinkByHandle request = {};
+    const WCHAR prefix[] = L"\\??\\";
+    const int prefixChars = 4;
+    CopyMemory(request.FileName, prefix, prefixChars * sizeof(WCHAR));
+    int chars = MultiByteToWideChar(CP_ACP, 0, name, -1, request.FileName + prefixChars, MAX_PATH);
+    if (chars <= 1)
+        return Linked::NotByHandle;
+    request.FileNameLength = static_cast<ULONG>((prefixChars + chars - 1) * sizeof(WCHAR));
+    IoStatus status = {};
+    LONG result = set(file, &status, &request,
+                      static_cast<ULONG>(offsetof(LinkByHandle, FileName) + request.FileNameLength),
+                      kFileLinkInformation);
+    if (result >= 0)
+        return Linked::Yes;
+    return result == kNameCollision ? Linked::NameTaken : Linked::NotByHandle;
+}
+
+// Gives the open file about to be replaced its second name, the one the spare is not
+// under. A name left there by a process that died goes first.
+bool KeepReplacedFile(HANDLE file, const char* kept)
+{
+    Linked linked = LinkOpenFile(file, kept);
+    if (linked == Linked::NameTaken) {
+        DeleteFileA(kept);
+        linked = LinkOpenFile(file, kept);
+    }
+    if (linked == Linked::Yes)
+        return true;
     auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
     if (!link)
         return false;
@@ -254,6 +310,12 @@ bool Aside::TakeRightsOf(HANDLE file)
     return SidePath(newName_, path) && TakeAttributesOf(file, file_, RegPath(), path) && TakeDaclOf(file, file_);
 }
 
+void Aside::KeepReplaced(HANDLE file)
+{
+    char kept[MAX_PATH];
+    keeping_ = file_ != INVALID_HANDLE_VALUE && SidePath(!newName_, kept) && KeepReplacedFile(file, kept);
+}
+
 bool Aside::Replace(AsideFile state)
 {
     char aside[MAX_PATH], kept[MAX_PATH];
@@ -265,7 +327,7 @@ bool Aside::Replace(AsideFile state)
     bool rightsKept = state != AsideFile::RightsNotTaken;
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
-    bool keeping = built && rightsKept && KeepReplacedFile(kept);
+    bool keeping = keeping_;
     for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
         if (MoveOverDb(file_, aside)) {
             if (file_ != INVALID_HANDLE_VALUE)

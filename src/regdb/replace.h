@@ -42,6 +42,9 @@ public:
     // the folder's. Windows' ReplaceFile keeps them; a rename does not, so they are
     // copied first. False when they cannot be copied.
     bool TakeRightsOf(HANDLE file);
+    // Gives the open file, about to be replaced, the other of the two names, so that it
+    // stays as the next spare; without a second name it is freed at the replace.
+    void KeepReplaced(HANDLE file);
     // Flushes the aside file and, when it is ready, moves it over "AUTOLNCH.REG". False,
     // with the aside file gone and the old file untouched, when it was not ready or the
     // replace keeps being refused.
@@ -51,6 +54,7 @@ private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     bool newName_ = true;    // the spare is under "AUTOLNCH.NEW", else "AUTOLNCH.OLD"
     bool usable_ = true;
+    bool keeping_ = false;   // the file replaced has the other name
 };
 
 } // namespace kvb
