@@ -51,11 +51,31 @@ bool OnlyName(HANDLE file)
     return FileNameCount(file) == 1;
 }
 
-// A read-only attribute that a spare took over would keep it from going.
-bool Drop(const char* path)
+// A spare of its own goes with the read-only attribute it may have taken over from the
+// file it was.
+bool DropSpare(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     return DeleteFileA(path) != FALSE;
+}
+
+// A name that may be the database's own (or another file's) goes as a name alone: the
+// attributes belong to the file, which keeps them under its other names.
+bool DropName(const char* path)
+{
+    return DeleteFileA(path) != FALSE;
+}
+
+// How many names the file at `path` has, looked at without keeping anyone out.
+DWORD NameCountAt(const char* path)
+{
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD names = FileNameCount(h);
+    CloseHandle(h);
+    return names;
 }
 
 // FILE_LINK_INFORMATION and IO_STATUS_BLOCK as the driver kit declares them: a name is
@@ -273,10 +293,11 @@ Aside::Aside()
         // A second name of the file, or of another one: only this name goes.
         CloseHandle(file_);
         file_ = INVALID_HANDLE_VALUE;
-        usable_ = Drop(spare);
+        usable_ = DropName(spare);
     } else if (GetLastError() == ERROR_ACCESS_DENIED) {
-        // A read-only attribute that the spare kept.
-        usable_ = Drop(spare);
+        // A read-only attribute: one the spare kept from the file it was, or the file's
+        // own when this is a second name of it.
+        usable_ = NameCountAt(spare) == 1 ? DropSpare(spare) : DropName(spare);
     } else {
         // Held open: another process's, building without the lock, or the file itself
         // under a second name while a reader holds it. It is left alone.
@@ -287,7 +308,7 @@ Aside::Aside()
 bool Aside::DropOtherName()
 {
     char other[MAX_PATH];
-    return SidePath(!newName_, other) && Exists(other) && Drop(other);
+    return SidePath(!newName_, other) && Exists(other) && DropName(other);
 }
 
 Aside::~Aside()
@@ -357,7 +378,7 @@ bool Aside::Replace(AsideFile state)
         OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
     else
         OutputDebugStringA("kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n");
-    Drop(aside);
+    DropSpare(aside);
     return false;
 }
 

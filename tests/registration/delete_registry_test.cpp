@@ -9,6 +9,10 @@ using namespace kt;
 
 namespace {
 
+// The attributes a file keeps through a removal.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // A file whose records carry bytes after their text's NUL, which a removal keeps.
 Bytes FiveRecords(const PrefsImage& prefs)
 {
@@ -106,8 +110,12 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteSideFiles();
+        SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
+        // The file's attributes are its own under every name: dropping a second name must
+        // not take them.
+        ASSERT_TRUE(SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
         if (c.left == Left::JunkSpare)
             WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
         if (c.left == Left::SecondName) {
@@ -146,6 +154,9 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             EXPECT_EQ(SpareNow(), "") << "a replace that did not happen keeps no spare";
         }
         EXPECT_EQ(WhatIsLeftBesideDb(c.heldOpen), "");
+        EXPECT_EQ(GetFileAttributesA(RegDbPath().c_str()) & kKeptAttributes,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+        SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
