@@ -66,13 +66,12 @@ int main(int argc, char** argv)
         return 120;
     }
     testing::InitGoogleTest(&argc, argv);
-    // The process must end with its main thread alone: Wine ends a process by running the
-    // host's exit while any other thread is still being stopped, and a thread caught
-    // starting or running then can take the whole process down with a segmentation fault,
-    // after every test has passed. GoogleTest keeps each thread's data (a SCOPED_TRACE, a
-    // failure) with a watcher thread that waits for that thread to end; for the main
-    // thread that watcher would still be there at exit. So the tests run on a thread of
-    // their own, whose watcher ends with it, and the program fails if a thread outlives them.
+    // The process ends with its main thread alone: under Wine, a thread still starting or
+    // running while the process exits can take it down with a segmentation fault after
+    // every test has passed. GoogleTest keeps a thread's own data (a SCOPED_TRACE, a
+    // failure) with a watcher thread that waits for that thread to end, so the tests run
+    // on a thread of their own, whose watcher ends with it; a thread left behind fails
+    // the program.
     HANDLE tests = CreateThread(nullptr, 0, kt::RunTests, nullptr, 0, nullptr);
     if (!tests) {
         std::fprintf(stderr, "%s: no thread for the tests (error %lu)\n", argv[0], GetLastError());
@@ -83,9 +82,13 @@ int main(int argc, char** argv)
     GetExitCodeThread(tests, &code);
     CloseHandle(tests);
     const int others = kt::OthersStillRunning(10000);
-    if (others != 0) {
-        std::fprintf(stderr, "%s: %d other thread(s) still running 10 s after the tests ended "
-                     "(-1: they could not be counted); a test must end every thread it starts\n", argv[0], others);
+    if (others < 0) {
+        std::fprintf(stderr, "%s: the threads still running at exit could not be counted\n", argv[0]);
+        return 1;
+    }
+    if (others > 0) {
+        std::fprintf(stderr, "%s: %d other thread(s) still running 10 s after the tests ended; "
+                     "a test must end every thread it starts\n", argv[0], others);
         return 1;
     }
     return static_cast<int>(code);
