@@ -23,7 +23,8 @@ public:
     bool started() const { return h_ != nullptr; }
     DWORD pid() const { return pid_; }
     HANDLE handle() const { return h_; }
-    // The exit code, or kExitTimedOut when it is still running after timeoutMs.
+    // The exit code, or kExitTimedOut when it is still running after timeoutMs (or was
+    // never started: Start has said why on stderr).
     DWORD Wait(DWORD timeoutMs);
     void Kill();
 private:
