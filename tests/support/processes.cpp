@@ -1,5 +1,6 @@
 #include "support/processes.h"
 #include "support/files.h"
+#include <cstdio>
 #include <cstdlib>
 
 namespace kt {
@@ -45,10 +46,19 @@ Process Start(const std::string& commandLine)
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        SayNotStarted(commandLine, GetLastError());
         return Process();
+    }
     CloseHandle(pi.hThread);
     return Process(pi.hProcess, pi.dwProcessId);
+}
+
+void SayNotStarted(const std::string& commandLine, DWORD error)
+{
+    std::fprintf(stderr, "CreateProcessA failed with error %lu: %s\n", static_cast<unsigned long>(error),
+                 commandLine.c_str());
+    std::fflush(stderr);
 }
 
 Process StartSelf(const std::string& role, const std::string& args)

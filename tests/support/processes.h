@@ -10,6 +10,8 @@
 namespace kt {
 
 constexpr DWORD kExitTimedOut = 0xFFFFFFFF;
+// What a run reports when the program could not even be started (CreateProcessA failed).
+constexpr DWORD kExitNotStarted = 0xFFFFFFFE;
 
 class Process {
 public:
@@ -21,7 +23,8 @@ public:
     bool started() const { return h_ != nullptr; }
     DWORD pid() const { return pid_; }
     HANDLE handle() const { return h_; }
-    // The exit code, or kExitTimedOut when it is still running after timeoutMs.
+    // The exit code, or kExitTimedOut when it is still running after timeoutMs (or was
+    // never started: Start has said why on stderr).
     DWORD Wait(DWORD timeoutMs);
     void Kill();
 private:
@@ -29,7 +32,10 @@ private:
     DWORD pid_ = 0;
 };
 
+// A failed start is said on stderr with its error, so that a test's failure shows why.
 Process Start(const std::string& commandLine);
+// CreateProcessA failed for commandLine: the line on stderr that says so, with the error.
+void SayNotStarted(const std::string& commandLine, DWORD error);
 // This test program again, running the child role `role` (see test_main.h).
 Process StartSelf(const std::string& role, const std::string& args = "");
 // Starts the role and waits for its exit code; kExitTimedOut (and the child killed) past the bound.

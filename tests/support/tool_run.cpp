@@ -1,6 +1,7 @@
 #include "support/tool_run.h"
 #include "support/files.h"
 #include "support/processes.h"
+#include <cstdio>
 #include <sstream>
 
 namespace kt {
@@ -48,18 +49,26 @@ ToolResult RunTool(const std::string& program, const std::string& args, DWORD ti
     PROCESS_INFORMATION pi = {};
     std::string line = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     ToolResult result;
-    result.code = kExitTimedOut;
+    std::string notStarted;
     if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         Process process(pi.hProcess, pi.dwProcessId);
         CloseHandle(pi.hThread);
         result.code = process.Wait(timeoutMs);
-        if (result.code == kExitTimedOut)
+        if (result.code == kExitTimedOut) {
+            std::fprintf(stderr, "still running after %lu ms, ended: %s\n", static_cast<unsigned long>(timeoutMs),
+                         line.c_str());
             process.Kill();
+        }
+    } else {
+        const DWORD error = GetLastError();
+        SayNotStarted(line, error);
+        result.code = kExitNotStarted;
+        notStarted = "not started: CreateProcessA failed with error " + std::to_string(error) + "\n";
     }
     CloseHandle(out);
     CloseHandle(err);
     result.out = Contents(outPath);
-    result.err = Contents(errPath);
+    result.err = notStarted + Contents(errPath);
     DeleteIfPresent(outPath);
     DeleteIfPresent(errPath);
     return result;

@@ -13,7 +13,9 @@ struct ToolResult {
     std::vector<std::string> errLines() const;
 };
 
-// program: a full path; args: the rest of the command line, as typed.
+// program: a full path; args: the rest of the command line, as typed. The code is the
+// program's exit code, kExitTimedOut when it was still running after timeoutMs (and was
+// ended), or kExitNotStarted with the reason in err when it could not be started.
 ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs = 60000);
 // The command-line tool beside the test program.
 ToolResult RunKvbreg(const std::string& args);
