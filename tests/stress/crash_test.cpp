@@ -197,8 +197,16 @@ protected:
     void SetUp() override { seed_ = TestSeed(20240611); }
     void TearDown() override
     {
-        RemoveDb();
-        DeleteSideFiles();
+        // A killed child's handles can outlive it for a moment on a busy machine, and a
+        // file it holds cannot go yet: the next case must not start on what this one
+        // left, so the files are dropped until they are gone, and the case fails if they
+        // never go.
+        bool gone = WaitUntil([] {
+            RemoveDb();
+            DeleteSideFiles();
+            return !FileExists(RegDbPath()) && !FileExists(SparePath()) && !FileExists(KeptPath());
+        }, kNoHangMs);
+        EXPECT_TRUE(gone) << "the database or a file beside it could not be removed after the case";
         ResetLaunchEvent();
     }
 
