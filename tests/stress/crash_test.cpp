@@ -221,7 +221,7 @@ protected:
     Run RunChild(const Bytes* starting, const std::string& name, double killAfterUs)
     {
         if (starting) {
-            DeleteSecondNamesOfDb();
+            EXPECT_TRUE(WaitUntil(DeleteSecondNamesOfDb, kNoHangMs)) << "a second name of the database stays";
             WriteDb(*starting);
         }
         ResetLaunchEvent();

@@ -109,11 +109,15 @@ void DeleteSideFiles()
     DeleteIfPresent(KeptPath());
 }
 
-void DeleteSecondNamesOfDb()
+bool DeleteSecondNamesOfDb()
 {
+    bool gone = true;
     for (const std::string& path : {SparePath(), KeptPath()})
-        if (FileExists(path) && IsDbItself(path))
+        if (FileExists(path) && IsDbItself(path)) {
             DeleteIfPresent(path);
+            gone = gone && !FileExists(path);
+        }
+    return gone;
 }
 
 std::string WhatIsLeftBesideDb(bool heldOpen)

@@ -28,8 +28,9 @@ std::string SpareNow();
 // Drops both names.
 void DeleteSideFiles();
 // Drops whichever of the two names is a second name of the database (a killed removal
-// can leave one), so that writing the database does not write through it.
-void DeleteSecondNamesOfDb();
+// can leave one), so that writing the database does not write through it; false when one
+// is still there (a handle of another process can keep it for a moment).
+bool DeleteSecondNamesOfDb();
 // What a finished removal may leave beside the database: one spare, a file of its own
 // (never a second name of the database, which the next removal would build into), and
 // no second name; after a removal that found the file held open, a second name may
