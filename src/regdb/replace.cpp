@@ -230,7 +230,7 @@ bool TakeDaclOf(HANDLE from, HANDLE to)
 // that it is not looked up by name again, else by name once the handle is closed. (For a
 // rename on one volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made
 // as a copy.)
-bool MoveOverDb(HANDLE& aside, const char* asidePath)
+bool MoveOverDb(FileHandle& aside, const char* asidePath)
 {
     auto rename = reinterpret_cast<SetFileInformationByHandleFn>(
         reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
@@ -244,12 +244,9 @@ bool MoveOverDb(HANDLE& aside, const char* asidePath)
             return false;
         request.info.ReplaceIfExists = TRUE;
         request.info.FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
-        return rename(aside, FileRenameInfo, &request, sizeof request) != FALSE;
+        return rename(aside.get(), FileRenameInfo, &request, sizeof request) != FALSE;
     }
-    if (aside != INVALID_HANDLE_VALUE) {
-        CloseHandle(aside);
-        aside = INVALID_HANDLE_VALUE;
-    }
+    aside.Close();
     return MoveFileExA(asidePath, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
@@ -279,20 +276,19 @@ Aside::Aside()
     // it is rather than looked for first. Building into it costs neither new blocks for
     // the file nor, at the replace, the freeing of the old ones; the build overwrites it
     // and cuts it to its new length.
-    file_ = CreateFileA(newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        file_ = CreateFileA(oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+    file_.Reset(CreateFileA(newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        file_.Reset(CreateFileA(oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND)
             return;   // no spare: a new one is made under "AUTOLNCH.NEW"
         newName_ = false;
     }
     char* spare = newName_ ? newPath : oldPath;
-    if (file_ != INVALID_HANDLE_VALUE) {
-        if (OnlyName(file_))
+    if (file_.valid()) {
+        if (OnlyName(file_.get()))
             return;
         // A second name of the file, or of another one: only this name goes.
-        CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
+        file_.Close();
         usable_ = DropName(spare);
     } else if (GetLastError() == ERROR_ACCESS_DENIED) {
         // A read-only attribute: one the spare kept from the file it was, or the file's
@@ -311,49 +307,41 @@ bool Aside::DropOtherName()
     return SidePath(!newName_, other) && Exists(other) && DropName(other);
 }
 
-Aside::~Aside()
-{
-    if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
-}
-
 HANDLE Aside::Open()
 {
     char path[MAX_PATH];
-    if (file_ == INVALID_HANDLE_VALUE && usable_ && SidePath(newName_, path))
-        file_ = CreateFileA(path, kAsideAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return usable_ ? file_ : INVALID_HANDLE_VALUE;
+    if (!file_.valid() && usable_ && SidePath(newName_, path))
+        file_.Reset(CreateFileA(path, kAsideAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return usable_ ? file_.get() : INVALID_HANDLE_VALUE;
 }
 
 bool Aside::TakeRightsOf(HANDLE file)
 {
     char path[MAX_PATH];
-    return SidePath(newName_, path) && TakeAttributesOf(file, file_, RegPath(), path) && TakeDaclOf(file, file_);
+    return SidePath(newName_, path) && TakeAttributesOf(file, file_.get(), RegPath(), path) && TakeDaclOf(file, file_.get());
 }
 
 void Aside::KeepReplaced(HANDLE file)
 {
     char kept[MAX_PATH];
-    keeping_ = file_ != INVALID_HANDLE_VALUE && SidePath(!newName_, kept) && KeepReplacedFile(file, kept);
+    keeping_ = file_.valid() && SidePath(!newName_, kept) && KeepReplacedFile(file, kept);
 }
 
 bool Aside::Replace(AsideFile state)
 {
     char aside[MAX_PATH], kept[MAX_PATH];
-    if (file_ == INVALID_HANDLE_VALUE || !SidePath(newName_, aside) || !SidePath(!newName_, kept))
+    if (!file_.valid() || !SidePath(newName_, aside) || !SidePath(!newName_, kept))
         return false;
     // The rename is written through by the file system; the data of the file renamed is
     // not, so it is flushed first.
-    bool built = state != AsideFile::NotBuilt && FlushFileBuffers(file_);
+    bool built = state != AsideFile::NotBuilt && FlushFileBuffers(file_.get());
     bool rightsKept = state != AsideFile::RightsNotTaken;
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
     bool keeping = keeping_;
     for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
         if (MoveOverDb(file_, aside)) {
-            if (file_ != INVALID_HANDLE_VALUE)
-                CloseHandle(file_);
-            file_ = INVALID_HANDLE_VALUE;
+            file_.Close();
             // The replaced file is the next spare, under its second name; without one
             // there is no spare.
             return true;
@@ -365,9 +353,7 @@ bool Aside::Replace(AsideFile state)
             break;
         Sleep(kReplaceRetryMs);
     }
-    if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Close();
     // Still a second name of the file: only the name goes (while another process holds
     // the file open, not even that; the next removal drops it).
     if (keeping)

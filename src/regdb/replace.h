@@ -4,6 +4,7 @@
 // is kept as the spare that the next replace builds into. Used with the database lock
 // held.
 #pragma once
+#include "regdb/filehandle.h"
 #include <windows.h>
 
 namespace kvb {
@@ -25,7 +26,6 @@ public:
     // the file held open), goes first, and only while no handle of ours holds the file
     // can it go.
     Aside();
-    ~Aside();
     Aside(const Aside&) = delete;
     Aside& operator=(const Aside&) = delete;
 
@@ -51,7 +51,7 @@ public:
     bool Replace(AsideFile state);
 
 private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    FileHandle file_{INVALID_HANDLE_VALUE};
     bool newName_ = true;    // the spare is under "AUTOLNCH.NEW", else "AUTOLNCH.OLD"
     bool usable_ = true;
     bool keeping_ = false;   // the file replaced has the other name

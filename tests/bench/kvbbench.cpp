@@ -204,7 +204,8 @@ void EraRows(unsigned count, HWND window)
                     Median(runs, drain, updateFloor)});
     // Its floor with the two posts the call must make: "NewRegistry" to every top-level
     // window and "ScannerButton" to the registering one.
-    const UINT newRegistry = RegisterWindowMessageA("NewRegistry"), scannerButton = RegisterWindowMessageA("ScannerButton");
+    const UINT newRegistry = RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY),
+               scannerButton = RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
     rows.push_back({"  the same beside the floor with its two posts", registration,
                     Median(runs, drain, [&] {
                         updateFloor();
