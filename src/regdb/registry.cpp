@@ -230,8 +230,10 @@ BOOL DeleteRegistry(const RegDbLock&, const char* name, DefaultFirst defaultFirs
     HANDLE asideFile = linked ? INVALID_HANDLE_VALUE : aside.Open();
     RegistryList seen(asideFile != INVALID_HANDLE_VALUE ? windowRecords : 0);
     AsideFile state = AsideFile::NotBuilt;
-    if (asideFile != INVALID_HANDLE_VALUE && WriteKeptRecords(file.get(), asideFile, count, sameName, prefs,
-                                                              window.records(), windowRecords, seen.records()))
+    if (asideFile != INVALID_HANDLE_VALUE &&
+        WriteKeptRecords(file.get(), asideFile, count, sameName, prefs, window.records(), windowRecords,
+                         seen.records()) &&
+        aside.Flush())
         state = aside.TakeRightsOf(file.get()) ? AsideFile::Ready : AsideFile::RightsNotTaken;
     if (state == AsideFile::Ready)
         aside.KeepReplaced(file.get());

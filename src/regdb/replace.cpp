@@ -12,6 +12,11 @@ constexpr DWORD kReplaceRetryMs = 20;
 constexpr char kNewName[] = "NEW";
 constexpr char kOldName[] = "OLD";
 
+// Where this process's last replace left the spare: looked under first, so that a process
+// that replaces again does not first look for it under the name it is not under. Only a
+// hint: another process may have replaced since, and then the other name is looked at.
+volatile LONG g_spareUnderNew = TRUE;
+
 bool SidePath(bool newName, char (&side)[MAX_PATH])
 {
     const char* path = RegPath();
@@ -276,12 +281,18 @@ Aside::Aside()
     // it is rather than looked for first. Building into it costs neither new blocks for
     // the file nor, at the replace, the freeing of the old ones; the build overwrites it
     // and cuts it to its new length.
-    file_.Reset(CreateFileA(newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool hintNew = g_spareUnderNew != FALSE;
+    file_.Reset(CreateFileA(hintNew ? newPath : oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    newName_ = hintNew;
     if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        file_.Reset(CreateFileA(oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND)
-            return;   // no spare: a new one is made under "AUTOLNCH.NEW"
-        newName_ = false;
+        file_.Reset(CreateFileA(hintNew ? oldPath : newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        newName_ = !hintNew;
+        if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            newName_ = true;   // no spare: a new one is made under "AUTOLNCH.NEW"
+            return;
+        }
     }
     char* spare = newName_ ? newPath : oldPath;
     if (file_.valid()) {
@@ -299,6 +310,11 @@ Aside::Aside()
         // under a second name while a reader holds it. It is left alone.
         usable_ = false;
     }
+}
+
+bool Aside::Flush()
+{
+    return FlushFileBuffers(file_.get()) != FALSE;
 }
 
 bool Aside::DropOtherName()
@@ -332,9 +348,7 @@ bool Aside::Replace(AsideFile state)
     char aside[MAX_PATH], kept[MAX_PATH];
     if (!file_.valid() || !SidePath(newName_, aside) || !SidePath(!newName_, kept))
         return false;
-    // The rename is written through by the file system; the data of the file renamed is
-    // not, so it is flushed first.
-    bool built = state != AsideFile::NotBuilt && FlushFileBuffers(file_.get());
+    bool built = state != AsideFile::NotBuilt;
     bool rightsKept = state != AsideFile::RightsNotTaken;
     // Without a second name the replaced file is simply freed, and the next replace
     // builds into a new one.
@@ -342,6 +356,7 @@ bool Aside::Replace(AsideFile state)
     for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
         if (MoveOverDb(file_, aside)) {
             file_.Close();
+            InterlockedExchange(&g_spareUnderNew, keeping ? !newName_ : TRUE);
             // The replaced file is the next spare, under its second name; without one
             // there is no spare.
             return true;

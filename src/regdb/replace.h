@@ -37,6 +37,10 @@ public:
     // new, empty file; INVALID_HANDLE_VALUE when there is none to be had (a spare held
     // open by another process is left alone).
     HANDLE Open();
+    // Writes the built aside file through to the disk. The rename is written through by
+    // the file system; the data of the file renamed is not. Done before the rights and
+    // the second name, so that the disk's commit carries none of their changes.
+    bool Flush();
     // Gives the aside file the attributes and DACL of the open file, which a setup
     // program may have set (every user may write it): a file created anew would have
     // the folder's. Windows' ReplaceFile keeps them; a rename does not, so they are
@@ -45,7 +49,7 @@ public:
     // Gives the open file, about to be replaced, the other of the two names, so that it
     // stays as the next spare; without a second name it is freed at the replace.
     void KeepReplaced(HANDLE file);
-    // Flushes the aside file and, when it is ready, moves it over "AUTOLNCH.REG". False,
+    // When the aside file is ready, moves it over "AUTOLNCH.REG". False,
     // with the aside file gone and the old file untouched, when it was not ready or the
     // replace keeps being refused.
     bool Replace(AsideFile state);
