@@ -76,16 +76,27 @@ bool TextMatcher::Matches(const char* field, size_t size) const
     // Most records differ from the text early: after a common printable prefix, two
     // different letters or digits settle it, whatever follows.
     if (plain_) {
-        for (size_t i = 0; i < size && i < length_; ++i) {
+        const size_t n = size < length_ ? size : length_;
+        size_t i = 0;
+        // Names that share a prefix are passed over four bytes at a time.
+        for (DWORD a, b; i + sizeof a <= n; i += sizeof a) {
+            CopyMemory(&a, field + i, sizeof a);
+            CopyMemory(&b, text_ + i, sizeof b);
+            if (a != b)
+                break;
+        }
+        for (; i < n; ++i) {
             char a = field[i], b = text_[i];
+            // The text is printable ASCII throughout, so a byte equal to its own is too.
+            if (a == b)
+                continue;
             if (!IsPlainAscii(static_cast<unsigned char>(a)))
                 break;
-            bool same = letterCase_ == LetterCase::Ignored ? FoldAscii(a) == FoldAscii(b) : a == b;
-            if (!same) {
-                if (IsAlphanumeric(a) && IsAlphanumeric(b))
-                    return false;
-                break;
-            }
+            if (letterCase_ == LetterCase::Ignored && FoldAscii(a) == FoldAscii(b))
+                continue;
+            if (IsAlphanumeric(a) && IsAlphanumeric(b))
+                return false;
+            break;
         }
     }
     bool fieldPlain;

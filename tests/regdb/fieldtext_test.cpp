@@ -24,25 +24,30 @@ bool MatcherSays(const std::string& field, const std::string& text, LetterCase l
 
 // The quick paths for printable ASCII must agree with lstrcmpA and lstrcmpiA on the
 // running platform, for every pair of characters and around the characters the
-// platform's comparison treats specially.
+// platform's comparison treats specially; after a short prefix that differs in letter
+// case, and after one of whole words of the same bytes, which are passed over at once.
 TEST(TextMatcher, AgreesWithThePlatformComparison)
 {
-    for (LetterCase letterCase : {LetterCase::Ignored, LetterCase::Matters}) {
-        for (int a = 1; a < 256; ++a) {
-            for (int b = 1; b < 256; ++b) {
-                std::string x = "Ab" + std::string(1, static_cast<char>(a)) + "c1";
-                std::string y = "aB" + std::string(1, static_cast<char>(b)) + "c1";
-                if (letterCase == LetterCase::Matters)
-                    y = "Ab" + std::string(1, static_cast<char>(b)) + "c1";
-                ASSERT_EQ(MatcherSays(x, y, letterCase), PlatformSays(x, y, letterCase))
-                    << "characters " << a << " and " << b << (letterCase == LetterCase::Ignored ? " ignoring case" : "");
+    const char* prefixes[][2] = {{"Ab", "aB"}, {"Scan", "Scan"}, {"App0", "APP0"}};
+    for (const auto& prefix : prefixes) {
+        for (LetterCase letterCase : {LetterCase::Ignored, LetterCase::Matters}) {
+            for (int a = 1; a < 256; ++a) {
+                for (int b = 1; b < 256; ++b) {
+                    std::string x = prefix[0] + std::string(1, static_cast<char>(a)) + "c1";
+                    std::string y = (letterCase == LetterCase::Ignored ? prefix[1] : prefix[0]) +
+                                    std::string(1, static_cast<char>(b)) + "c1";
+                    ASSERT_EQ(MatcherSays(x, y, letterCase), PlatformSays(x, y, letterCase))
+                        << x << " and " << y << ": characters " << a << " and " << b
+                        << (letterCase == LetterCase::Ignored ? " ignoring case" : "");
+                }
             }
         }
     }
     const char* cases[][2] = {
         {"co-op", "coop"}, {"it's", "its"}, {"Scan Desk", "ScanDesk"}, {"Scan\x01" "Desk", "ScanDesk"},
         {"Scan Desk\x01", "Scan Desk"}, {"scan desk", "SCAN DESK"}, {"A1", "a1 "}, {"", ""}, {"x", ""},
-        {"Photo\xAD" "Tool", "PhotoTool"}, {"\xE9t\xE9", "\xC9T\xC9"},
+        {"Photo\xAD" "Tool", "PhotoTool"}, {"\xE9t\xE9", "\xC9T\xC9"}, {"App00001", "App00002"},
+        {"App00001", "app00001"}, {"App0000", "App00001"}, {"Scanner", "Scan"}, {"Scan\x01" "ner", "Scanner"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
