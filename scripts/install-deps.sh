@@ -21,6 +21,11 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)
 # The 64-bit loader: a win64 prefix runs the 64-bit programs beside the 32-bit ones.
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+# and its preloader, which Debian only suggests. Without it the 64-bit loader claims the
+# address of the shared user data (0x7ffe0000) only after the C heap has been placed, at
+# random within 1 GB above the loader; about one 64-bit start in 7,000 finds the heap there
+# and ends before the program runs (CreateProcess: error 1359). The preloader claims it first.
+[ -x /usr/lib/wine/wine64-preloader ] || need+=(wine64-preloader)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
