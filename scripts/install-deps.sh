@@ -23,7 +23,7 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 # and its preloader, which Debian only suggests. Without it the 64-bit loader claims the
 # address of the shared user data (0x7ffe0000) only after the C heap has been placed, at
-# random within 1 GB above the loader; about one 64-bit start in 7,000 finds the heap there
+# random within 1 GB above the loader; about one 64-bit start in 10,000 finds the heap there
 # and ends before the program runs (CreateProcess: error 1359). The preloader claims it first.
 [ -x /usr/lib/wine/wine64-preloader ] || need+=(wine64-preloader)
 if [ ${#need[@]} -gt 0 ]; then

@@ -100,7 +100,7 @@ KT_CHILD(loader_image)
 
 // Wine's 64-bit loader started without its preloader claims the address of the shared
 // user data (0x7ffe0000) only after the C heap has been placed, at random within 1 GB
-// above the loader: about one 64-bit start in 7,000 then finds the heap there and ends
+// above the loader: about one 64-bit start in 10,000 then finds the heap there and ends
 // before the program runs, and CreateProcess fails with error 1359. The preloader claims
 // the address before anything else is mapped. A child started as the tests start theirs
 // runs from the preloader's image.
