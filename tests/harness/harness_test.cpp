@@ -48,20 +48,11 @@ TEST(Harness, AProgramEndsWithItsMainThreadAlone)
 }
 
 #ifdef _WIN64
-// A Unix file's contents, read through the Z: drive to its end (the files of /proc give
-// no size).
+// A Unix file's contents, read through the Z: drive.
 std::string UnixFileText(const std::string& path)
 {
-    std::string text;
-    HANDLE h = CreateFileA(("Z:" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return text;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got)
-        text.append(chunk, got);
-    CloseHandle(h);
-    return text;
+    const kt::Bytes bytes = kt::ReadFileBytes("Z:" + path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Prints the lines of this process's Unix memory map that name a file of Wine's loader.

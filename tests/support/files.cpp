@@ -30,12 +30,16 @@ Bytes ReadFileBytes(const std::string& path)
                            nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return bytes;
+    // Read to the end rather than to the size: a file of /proc, seen through Z:, has none.
     DWORD size = GetFileSize(h, nullptr);
-    bytes.resize(size);
+    bytes.resize(size != INVALID_FILE_SIZE ? size : 0);
     DWORD got = 0;
-    if (size && !ReadFile(h, bytes.data(), size, &got, nullptr))
+    if (!bytes.empty() && !ReadFile(h, bytes.data(), size, &got, nullptr))
         got = 0;
     bytes.resize(got);
+    uint8_t chunk[4096];
+    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     CloseHandle(h);
     return bytes;
 }
