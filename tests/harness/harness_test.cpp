@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,24 +68,19 @@ KT_CHILD(loader_image)
     HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
     if (find == INVALID_HANDLE_VALUE)
         return 3;
-    std::string maps;
+    std::vector<std::string> maps;
     do {
         const std::string pid = entry.cFileName;
         if (pid.find_first_not_of("0123456789") == std::string::npos &&
             kt::Has(UnixFileText("/proc/" + pid + "/cmdline"), token))
-            maps = UnixFileText("/proc/" + pid + "/maps");
+            maps = kt::ReadLines("Z:/proc/" + pid + "/maps");
     } while (maps.empty() && FindNextFileA(find, &entry));
     FindClose(find);
     if (maps.empty())
         return 4;
-    for (size_t at = 0; at < maps.size();) {
-        size_t end = maps.find('\n', at);
-        if (end == std::string::npos)
-            end = maps.size();
-        const std::string line = maps.substr(at, end - at);
+    for (const std::string& line : maps) {
         if (kt::Has(line, "/lib/wine/"))
             std::printf("%s\n", line.c_str());
-        at = end + 1;
     }
     return 0;
 }
