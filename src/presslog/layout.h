@@ -45,8 +45,12 @@ enum class PressOutcome : WORD {
     NoRecord = 5,                 // no record matched the argument
     ArgumentRefused = 6,          // a null argument, or one of 260 characters or more
     DatabaseUnavailable = 7,      // the database could be neither opened nor created
+    NotStartedNotUnregistered = 8,   // WinExec failed otherwise, and the unregistration failed too
 };
-constexpr WORD kLastPressOutcome = 7;
+constexpr WORD kLastPressOutcome = 8;
+
+// What the entry's Notes say beside its outcome.
+constexpr DWORD kPressNoteDatabaseBusy = 1;   // the database lock was not to be had: nothing was stored
 
 constexpr DWORD kNoRecordIndex = 0xFFFFFFFF;
 constexpr DWORD kNullArgument = 0xFFFFFFFF;
@@ -68,7 +72,8 @@ struct PressLogEntry {
     char RecordCommand[kLogCommandSize];
     char Device[kLogDeviceSize];
     char Event[kLogEventSize];
-    BYTE Reserved[12];
+    DWORD Notes;             // kPressNote... bits; 0 in entries of writers that knew none
+    BYTE Reserved[8];
 };
 
 static_assert(sizeof(PressLogHeader) == kLogHeaderSize, "the header is 64 bytes");
@@ -97,7 +102,8 @@ static_assert(offsetof(PressLogEntry, RecordName) == 560, "RecordName");
 static_assert(offsetof(PressLogEntry, RecordCommand) == 688, "RecordCommand");
 static_assert(offsetof(PressLogEntry, Device) == 948, "Device");
 static_assert(offsetof(PressLogEntry, Event) == 1076, "Event");
-static_assert(offsetof(PressLogEntry, Reserved) == 1140, "Reserved");
+static_assert(offsetof(PressLogEntry, Notes) == 1140, "Notes");
+static_assert(offsetof(PressLogEntry, Reserved) == 1144, "Reserved");
 
 constexpr DWORD LogSlotOf(DWORD number) { return (number - 1) % kLogSlots; }
 constexpr DWORD LogEntryOffset(DWORD slot) { return kLogHeaderSize + kLogEntrySize * slot; }

@@ -41,6 +41,9 @@ LogState CheckLogHeader(const PressLogHeader& header, DWORD headerBytes, ULONGLO
     // A file too short to hold the mark is a log cut short, most likely while it was made.
     if (headerBytes >= sizeof header.Magic && !RtlEqualMemory(header.Magic, kLogMagic, sizeof header.Magic))
         return LogState::Foreign;
+    // A later version may have a layout of its own, of any length: it is not ours to judge.
+    if (headerBytes >= offsetof(PressLogHeader, Version) + sizeof header.Version && header.Version > kLogVersion)
+        return LogState::Newer;
     if (fileSize != kLogFileSize)
         return LogState::WrongLength;
     if (headerBytes != kLogHeaderSize)

@@ -18,6 +18,7 @@ enum class LogState {
     WrongLength,   // cut short, or longer than a log is
     Foreign,       // not a press log at all
     Damaged,       // a press log whose header does not hold together
+    Newer,         // a press log of a later version than this one writes: left as it is
 };
 
 // The header as read (headerBytes of it could be read) from a file of fileSize bytes.

@@ -97,6 +97,7 @@ std::string PressLogStateWord(const PressLogView& log)
     case kvb::LogState::WrongLength: return log.file->size < kvb::kLogFileSize ? "cutShort" : "tooLong";
     case kvb::LogState::Foreign: return "foreign";
     case kvb::LogState::Damaged: return "damaged";
+    case kvb::LogState::Newer: return "newer";
     }
     return "damaged";
 }
@@ -126,6 +127,9 @@ std::string PressLogTrouble(const PressLogView& log)
     case kvb::LogState::Damaged:
         what = log.path + " is a press log with a damaged header";
         break;
+    case kvb::LogState::Newer:
+        return log.path + " is a press log of version " + std::to_string(f.header.Version) + ", later than this tool's " +
+               std::to_string(kvb::kLogVersion) + "; presses are not logged by this library's version";
     }
     if (what.empty())
         return f.writable ? "" : log.path + " cannot be written; presses are not logged";
@@ -144,6 +148,7 @@ std::string OutcomeWord(const kvb::PressLogEntry& e)
     case PressOutcome::Started: return "started";
     case PressOutcome::NotStartedKept: return "notStartedKept";
     case PressOutcome::NotStartedUnregistered: return "notStartedUnregistered";
+    case PressOutcome::NotStartedNotUnregistered: return "notStartedNotUnregistered";
     case PressOutcome::NoRecord: return "noRecord";
     case PressOutcome::ArgumentRefused: return "argumentRefused";
     case PressOutcome::DatabaseUnavailable: return "databaseUnavailable";
@@ -164,6 +169,8 @@ std::string OutcomeText(const kvb::PressLogEntry& e)
         return "not started for lack of resources (" + ExecText(e.Result) + "); still registered";
     case PressOutcome::NotStartedUnregistered:
         return "could not start " + command + " (" + ExecText(e.Result) + ") and was unregistered";
+    case PressOutcome::NotStartedNotUnregistered:
+        return "could not start " + command + " (" + ExecText(e.Result) + ") and could not be unregistered";
     case PressOutcome::NoRecord:
         return "no record matched";
     case PressOutcome::ArgumentRefused:
@@ -182,6 +189,7 @@ std::string FailureText(const kvb::PressLogEntry& e)
     case PressOutcome::Started: return "";
     case PressOutcome::NotStartedKept: return "could not start it for lack of resources";
     case PressOutcome::NotStartedUnregistered: return "could not start it, and it was unregistered";
+    case PressOutcome::NotStartedNotUnregistered: return "could not start it, nor unregister it";
     case PressOutcome::NoRecord: return "found no record";
     case PressOutcome::ArgumentRefused: return "had their argument refused";
     case PressOutcome::DatabaseUnavailable: return "could not open the database";
