@@ -65,10 +65,21 @@ HANDLE LockHandle()
 HANDLE OpenMachineMutex(const char* globalName, const char* localName)
 {
     HANDLE h = OpenOrCreate(globalName);
-    if (!h && NoGlobalNamespace(GetLastError()))
+    DWORD error = h ? 0 : GetLastError();
+    // The name is taken by an object of another kind (an event, a section): another
+    // program's, by mistake or on purpose. The session's own name serves this session.
+    if (!h && error == ERROR_INVALID_HANDLE)
+        OutputDebugStringA("kvbreg32: the machine-wide lock's name is taken by another kind of object; "
+                           "the session's lock is used\n");
+    if (!h && (NoGlobalNamespace(error) || error == ERROR_INVALID_HANDLE)) {
         h = OpenOrCreate(localName);
-    if (!h)
-        OutputDebugStringA("kvbreg32: a machine-wide lock cannot be had; going on without it\n");
+        error = h ? 0 : GetLastError();
+    }
+    if (!h) {
+        char line[120];
+        wsprintfA(line, "kvbreg32: no lock object can be had (error %lu); nothing is stored without it\n", error);
+        OutputDebugStringA(line);
+    }
     return h;
 }
 
@@ -86,11 +97,11 @@ MutexHold::~MutexHold()
         ReleaseMutex(mutex_);
 }
 
-RegDbLock::RegDbLock() : hold_(LockHandle(), kRegDbLockWaitMs)
+RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(LockHandle(), deadline.LeftMs())
 {
     // Without a lock to wait for, OpenMachineMutex has said so already.
     if (!hold_.owned() && g_lock)
-        OutputDebugStringA("kvbreg32: the database lock stayed held; this call goes on without it\n");
+        OutputDebugStringA("kvbreg32: the database lock stayed held past the call's bound; nothing is stored\n");
 }
 
 void CloseRegDbLock()

@@ -1,18 +1,46 @@
 // The database lock: a named mutex that every process of the library shares, held
 // around each read-modify-write of the file so that two processes never interleave
 // one. It is never held across a broadcast, a sleep, WinExec or the still-image service.
+// A call that changes the file writes only while it owns the lock; a call that cannot
+// have it within its bound stores nothing.
 #pragma once
 #include <windows.h>
 
 namespace kvb {
 
 // One lock for every process on the machine, in every session and at every level of
-// rights; the plain name only where the system has no global namespace.
+// rights; the plain name where the system has no global namespace, or where another
+// program took the global name for an object of another kind.
 constexpr char kRegDbLockName[] = "Global\\kvbwatchRegDBLock";
 constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
-// A holder that stops (hung, or suspended in a debugger) must not stop every other
-// process: after this long a call goes on without the lock.
-constexpr DWORD kRegDbLockWaitMs = 5000;
+
+// The bound of a whole call: the wait for the lock and every retry of an open that
+// another program's sharing refuses, together. A removal of 65,000 records holds the
+// lock about 50 ms, so a queue of a hundred callers is served in about 5 s.
+// A setup program's calls (InstallLaunchApp, UnregisterLaunchApp, UpdateButtonSupport)
+// may wait the longest; a running application's (RegisterLaunchApp, SetPollingState,
+// PushLaunchPending) half as long; a press waits for its stores the least, and goes
+// on without them.
+constexpr DWORD kSetupCallBoundMs = 10000;
+constexpr DWORD kAppCallBoundMs = 5000;
+constexpr DWORD kPressCallBoundMs = 2000;
+// A read that takes no lock retries an open refused by sharing for this long.
+constexpr DWORD kReadCallBoundMs = 2000;
+
+// The moment a call's bound runs out, from the moment it was made.
+class Deadline {
+public:
+    explicit Deadline(DWORD boundMs) : start_(GetTickCount()), boundMs_(boundMs) {}
+    // What is left of the bound; 0 once it has passed.
+    DWORD LeftMs() const
+    {
+        DWORD spent = GetTickCount() - start_;
+        return spent < boundMs_ ? boundMs_ - spent : 0;
+    }
+private:
+    DWORD start_;
+    DWORD boundMs_;
+};
 
 // Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
 // owned. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
@@ -33,9 +61,12 @@ private:
 // the ones it did not write are simply missing, so the file is usable as it stands.
 class RegDbLock {
 public:
-    RegDbLock();
+    // Waits until the deadline at most.
+    explicit RegDbLock(const Deadline& deadline);
     bool owned() const { return hold_.owned(); }
+    const Deadline& deadline() const { return deadline_; }
 private:
+    Deadline deadline_;
     MutexHold hold_;
 };
 
@@ -44,7 +75,8 @@ void CloseRegDbLock();
 
 // Opens, or creates, a machine-wide named mutex that every user may take (SYNCHRONIZE
 // and MUTEX_MODIFY_STATE for Everyone): globalName where the system has a global
-// namespace, localName where it has none. Null when neither can be had.
+// namespace and nothing else holds the name, localName otherwise. Null when neither
+// can be had; then a call that would write under it stores nothing.
 HANDLE OpenMachineMutex(const char* globalName, const char* localName);
 
 } // namespace kvb
