@@ -9,7 +9,7 @@ HANDLE volatile g_logLock;
 HANDLE LockHandle()
 {
     if (!g_logLock) {
-        HANDLE opened = CreateMutexA(nullptr, FALSE, kPressLogLockName);
+        HANDLE opened = OpenMachineMutex(kPressLogLockName, kPressLogLockLocalName);
         if (opened && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_logLock), opened,
                                                         nullptr) != nullptr)
             CloseHandle(opened);   // another thread of this process was first

@@ -6,7 +6,10 @@
 
 namespace kvb {
 
-constexpr char kPressLogLockName[] = "kvbwatchPressLogLock";
+// One lock for every process on the machine, as the database's is (see OpenMachineMutex):
+// presses of two sessions, or of an elevated and a standard program, never interleave.
+constexpr char kPressLogLockName[] = "Global\\kvbwatchPressLogLock";
+constexpr char kPressLogLockLocalName[] = "kvbwatchPressLogLock";
 // A log entry is a few hundred microseconds of work; a holder that takes longer has
 // stopped, and a press must not wait on it long. Past this the entry is not written.
 constexpr DWORD kPressLogLockWaitMs = 1000;

@@ -280,13 +280,13 @@ TEST_F(PressLog, AHeldLogLockNeitherStopsNorChangesThePress)
     ASSERT_TRUE(running.ready());
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", WindowValue(running.window())}}));
     // The library of this process may hold the lock's handle already: taken, not created owned.
-    HANDLE logLock = CreateMutexA(nullptr, FALSE, kPressLogLockName);
+    HANDLE logLock = OpenSharedLock(kPressLogLockName);
     ASSERT_NE(logLock, nullptr);
     ASSERT_EQ(WaitForSingleObject(logLock, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
     Process p = Start(Quoted(HelperPath("presser")) + " name \"Scan Desk\"");
     ASSERT_TRUE(p.started());
     EXPECT_TRUE(WaitUntil([] { return Parse(ReadDb()).prefs.launchAppPath == "C:\\scan.exe"; }, 10000));
-    HANDLE dbLock = CreateMutexA(nullptr, FALSE, kDbLockName);
+    HANDLE dbLock = OpenSharedLock(kDbLockName);
     bool stillPressing = p.Wait(0) == kExitTimedOut;
     EXPECT_EQ(WaitForSingleObject(dbLock, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     ReleaseMutex(dbLock);
