@@ -105,7 +105,7 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     CloseHandle(holder);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.code, 0u);
-    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n"))
+    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused (error 32); it is rewritten in place\n"))
         << Lines(run);
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
