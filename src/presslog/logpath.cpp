@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kRegExtension[] = ".REG";
 constexpr char kLogExtension[] = ".LOG";
+constexpr char kAsideExtension[] = ".LNW";
 static_assert(sizeof kRegExtension == sizeof kLogExtension, "the log's name is as long as the database's");
+static_assert(sizeof kAsideExtension == sizeof kLogExtension, "the new log's name is as long as the log's");
 
 // Per process, as the database's path is; every thread computes the same text.
 char g_logPath[MAX_PATH];
@@ -38,6 +40,21 @@ const char* PressLogPath()
         InterlockedExchange(&g_logPathState, usable ? 1 : 2);
     }
     return g_logPathState == 1 ? g_logPath : nullptr;
+}
+
+bool PressLogAsidePath(char* out, size_t outSize)
+{
+    if (outSize == 0)
+        return false;
+    out[0] = '\0';
+    const char* log = PressLogPath();
+    size_t length = log ? lstrlenA(log) : 0;
+    if (!log || length + 1 > outSize)
+        return false;
+    size_t extension = sizeof kLogExtension - 1;
+    CopyMemory(out, log, length - extension);
+    CopyMemory(out + length - extension, kAsideExtension, sizeof kAsideExtension);
+    return true;
 }
 
 } // namespace kvb

@@ -12,4 +12,8 @@ bool LogPathFromRegPath(const char* regPath, char* out, size_t outSize);
 // The log's path, or null when the Windows directory gives no usable one.
 const char* PressLogPath();
 
+// Where a new log is built before it is moved over the log's name: "AUTOLNCH.LNW" beside
+// it. False, with out left empty, when there is no log path.
+bool PressLogAsidePath(char* out, size_t outSize);
+
 } // namespace kvb

@@ -4,6 +4,7 @@
 #include "presslog/logpath.h"
 #include "regdb/fieldtext.h"
 #include "regdb/filehandle.h"
+#include "regdb/ownfile.h"
 
 namespace kvb {
 namespace {
@@ -15,13 +16,12 @@ void Warn(const char* text)
     OutputDebugStringA(text);
 }
 
-HANDLE OpenLog(DWORD disposition)
+// `format` holds one %lu, for the error.
+void WarnError(const char* format, DWORD error)
 {
-    const char* path = PressLogPath();
-    if (!path)
-        return INVALID_HANDLE_VALUE;
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char line[200];
+    wsprintfA(line, format, error);
+    OutputDebugStringA(line);
 }
 
 bool Seek(HANDLE h, DWORD offset)
@@ -43,23 +43,115 @@ bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
     return Seek(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
 }
 
-bool ReadUsableHeader(HANDLE h, PressLogHeader& header)
+// The header's state; false when the file could not be read at all, which says nothing
+// of what it holds.
+bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
 {
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(h, &size))
-        return false;
     ZeroMemory(&header, sizeof header);
-    DWORD got = ReadAt(h, 0, &header, sizeof header);
-    return CheckLogHeader(header, got, static_cast<ULONGLONG>(size.QuadPart)) == LogState::Usable;
+    DWORD got = 0;
+    if (!GetFileSizeEx(h, &size) || !Seek(h, 0) || !ReadFile(h, &header, sizeof header, &got, nullptr))
+        return false;
+    state = CheckLogHeader(header, got, static_cast<ULONGLONG>(size.QuadPart));
+    return true;
 }
 
-// Whatever the file held goes: a new header, then empty slots. Extending the file reads
-// back as zero bytes, so the slots cost no write of their own.
-bool StartAfresh(HANDLE h, PressLogHeader& header)
+// The open log, when its header can be trusted; else false, and the file is not touched.
+bool ReadUsableHeader(HANDLE h, PressLogHeader& header)
 {
+    LogState state = LogState::Damaged;
+    return ReadLogHeader(h, header, state) && state == LogState::Usable;
+}
+
+// The entry as the next of the ring. The entry before the header: a writer stopped
+// between the two leaves a whole entry that the next one overwrites. After 4294967295
+// entries the next number wraps to 0, which no header may hold, and the log starts afresh.
+DWORD WriteNextEntry(HANDLE h, PressLogHeader& header, PressLogEntry& entry)
+{
+    entry.Number = header.NextNumber;
+    SealLogEntry(entry);
+    if (!WriteAt(h, LogEntryOffset(LogSlotOf(entry.Number)), &entry, sizeof entry))
+        return 0;
+    header.NextNumber = entry.Number + 1;
+    SealLogHeader(header);
+    WriteAt(h, 0, &header, sizeof header);
+    return entry.Number;
+}
+
+// The DACL of the log replaced (a setup program may have let every user write it), so
+// that the presses of those users go on being logged. A system or volume without
+// security has none to keep.
+void KeepDaclOf(HANDLE old, HANDLE fresh)
+{
+    BYTE sd[1024];
+    DWORD need = 0;
+    if (GetKernelObjectSecurity(old, DACL_SECURITY_INFORMATION, sd, sizeof sd, &need) &&
+        SetKernelObjectSecurity(fresh, DACL_SECURITY_INFORMATION, sd))
+        return;
+    DWORD error = GetLastError();
+    if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED)
+        WarnError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n", error);
+}
+
+// A new log, with `entry` as its first when there is one, built whole in a new file
+// beside the log's name and then moved over that name in one step: whatever stands
+// there (a damaged log, a link, a second name of some other file) is replaced, never
+// written through, and a writer stopped part-way leaves the old name as it was. `old`,
+// when open, is the log replaced, whose DACL the new one takes; it is closed here.
+// replace: false when a name that is there must be left alone. True when the new log
+// is in place.
+bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
+{
+    const char* path = PressLogPath();
+    char aside[MAX_PATH];
+    if (!path || !PressLogAsidePath(aside, sizeof aside))
+        return false;
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC;
+    LogHandle fresh(CreateOwnFile(aside, kAccess));
+    // A writer stopped between building and moving left its new log behind; under the
+    // lock it is nobody's, and it is built anew. Only a plain file of ours is taken: a
+    // link there is neither followed nor deleted (Wine's DeleteFile deletes what a link
+    // leads to, and leaves the link).
+    if (!fresh.valid() && GetLastError() == ERROR_FILE_EXISTS) {
+        fresh.Reset(OpenOwnFile(aside, kAccess, 0));
+        if (fresh.valid() && !(Seek(fresh.get(), 0) && SetEndOfFile(fresh.get())))
+            fresh.Close();
+    }
+    if (!fresh.valid()) {
+        WarnError("kvbreg32: no new press log can be made (error %lu); this press is not logged\n", GetLastError());
+        return false;
+    }
+    PressLogHeader header;
     NewLogHeader(header);
-    return Seek(h, 0) && SetEndOfFile(h) && WriteAt(h, 0, &header, sizeof header) && Seek(h, kLogFileSize) &&
-           SetEndOfFile(h);
+    bool written = entry ? WriteNextEntry(fresh.get(), header, *entry) != 0 : WriteAt(fresh.get(), 0, &header, sizeof header);
+    // Extending the file reads back as zero bytes, so the empty slots cost no write.
+    bool built = written && Seek(fresh.get(), kLogFileSize) && SetEndOfFile(fresh.get());
+    DWORD error = built ? 0 : GetLastError();
+    if (built && old.valid())
+        KeepDaclOf(old.get(), fresh.get());
+    fresh.Close();
+    old.Close();
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (built && !MoveFileExA(aside, path, flags)) {
+        built = false;
+        error = GetLastError();
+    }
+    if (!built) {
+        // The file made or taken above, as itself a moment ago, under the lock.
+        DeleteFileA(aside);
+        if (replace)
+            WarnError("kvbreg32: the new press log cannot be put in place (error %lu); this press is not logged\n", error);
+    }
+    return built;
+}
+
+// The existing log, opened as itself; INVALID_HANDLE_VALUE and its reason otherwise.
+HANDLE OpenLog(DWORD& error)
+{
+    const char* path = PressLogPath();
+    HANDLE h = path ? OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE, kShareAll) : INVALID_HANDLE_VALUE;
+    error = h != INVALID_HANDLE_VALUE ? 0 : path ? GetLastError() : ERROR_PATH_NOT_FOUND;
+    return h;
 }
 
 } // namespace
@@ -71,30 +163,35 @@ DWORD AppendPressEntry(PressLogEntry& entry)
         Warn("kvbreg32: the press log stayed locked; this press is not logged\n");
         return 0;
     }
-    LogHandle log(OpenLog(OPEN_ALWAYS));
-    if (!log.valid()) {
-        Warn("kvbreg32: the press log cannot be opened for writing; this press is not logged\n");
+    DWORD error = 0;
+    LogHandle log(OpenLog(error));
+    // Missing, or a name that is no log of ours to write through (a link, a second
+    // name): a new log takes the name. Anything else that keeps the log from being
+    // opened (sharing, rights, a directory) leaves it as it is.
+    if (!log.valid() && error != ERROR_FILE_NOT_FOUND && error != ERROR_CANT_ACCESS_FILE) {
+        WarnError("kvbreg32: the press log cannot be opened for writing (error %lu); this press is not logged\n", error);
         return 0;
     }
-    PressLogHeader header;
-    if (!ReadUsableHeader(log.get(), header)) {
-        Warn("kvbreg32: the press log was missing, damaged or foreign; it is started afresh\n");
-        if (!StartAfresh(log.get(), header)) {
-            Warn("kvbreg32: the press log cannot be written; this press is not logged\n");
+    if (log.valid()) {
+        PressLogHeader header;
+        LogState state = LogState::Damaged;
+        if (!ReadLogHeader(log.get(), header, state)) {
+            WarnError("kvbreg32: the press log cannot be read (error %lu); it is left as it is and this press is not "
+                      "logged\n",
+                      GetLastError());
+            return 0;
+        }
+        if (state == LogState::Usable)
+            return WriteNextEntry(log.get(), header, entry);
+        // A later version's log may have a layout of its own: it is not ours to judge or wipe.
+        if (state == LogState::Newer) {
+            Warn("kvbreg32: the press log is of a later version; it is left as it is and this press is not logged\n");
             return 0;
         }
     }
-    entry.Number = header.NextNumber;
-    SealLogEntry(entry);
-    // The entry before the header: a writer stopped between the two leaves a whole entry
-    // that the next one overwrites. After 4294967295 entries the next number wraps to 0,
-    // which no header may hold, and the log starts afresh.
-    if (!WriteAt(log.get(), LogEntryOffset(LogSlotOf(entry.Number)), &entry, sizeof entry))
-        return 0;
-    header.NextNumber = entry.Number + 1;
-    SealLogHeader(header);
-    WriteAt(log.get(), 0, &header, sizeof header);
-    return entry.Number;
+    if (error != ERROR_FILE_NOT_FOUND)
+        Warn("kvbreg32: the press log was damaged, foreign or not a file of its own; it is started afresh\n");
+    return StartAfresh(log, true, &entry) ? entry.Number : 0;
 }
 
 bool CreatePressLog()
@@ -102,15 +199,18 @@ bool CreatePressLog()
     PressLogLock lock;
     if (!lock.owned())
         return false;
-    LogHandle log(OpenLog(CREATE_NEW));
-    PressLogHeader header;
-    return log.valid() && StartAfresh(log.get(), header);
+    const char* path = PressLogPath();
+    if (!path || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    LogHandle none(INVALID_HANDLE_VALUE);
+    return StartAfresh(none, false, nullptr);
 }
 
 DWORD NextPressNumber()
 {
     PressLogLock lock;
-    LogHandle log(OpenLog(OPEN_EXISTING));
+    DWORD error = 0;
+    LogHandle log(OpenLog(error));
     PressLogHeader header;
     return lock.owned() && log.valid() && ReadUsableHeader(log.get(), header) ? header.NextNumber : 0;
 }
@@ -120,7 +220,8 @@ bool AddStillImageEvent(DWORD since, const char* device, const char* event)
     PressLogLock lock;
     if (!lock.owned())
         return false;
-    LogHandle log(OpenLog(OPEN_EXISTING));
+    DWORD error = 0;
+    LogHandle log(OpenLog(error));
     PressLogHeader header;
     if (!log.valid() || !ReadUsableHeader(log.get(), header))
         return false;

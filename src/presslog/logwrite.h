@@ -1,14 +1,17 @@
 // Writing the press log. Every operation takes the log's own lock for its whole change;
 // none reports more than whether it wrote, and a log that cannot be used leaves one
-// debugger line and nothing else.
+// debugger line and nothing else. An existing log is written only as itself, never
+// through a link; a new one is only ever moved into place whole.
 #pragma once
 #include "presslog/layout.h"
 
 namespace kvb {
 
-// Writes the entry as the next of the ring: a missing log is made, a damaged or foreign
-// one started afresh. Fills in Number and Checksum; returns the number, or 0 when
-// nothing was written.
+// Writes the entry as the next of the ring: a missing log is made; a damaged or foreign
+// one, or a name that is a link or another file's second name, is replaced by a new log,
+// built beside it and moved over the name; a log of a later version is left as it is,
+// and so is one that cannot be opened or read. Fills in Number and Checksum; returns the
+// number, or 0 when nothing was written.
 DWORD AppendPressEntry(PressLogEntry& entry);
 
 // Makes the log, new and empty, when there is none, as the first press would; a log
@@ -19,7 +22,8 @@ bool CreatePressLog();
 DWORD NextPressNumber();
 
 // Adds the still-image device and event to the newest entry that this process wrote
-// with a number of at least `since` (0: any). False when there is no such entry.
+// with a number of at least `since` (0: any). False when there is no such entry, or no
+// log of this version to write it in.
 bool AddStillImageEvent(DWORD since, const char* device, const char* event);
 
 } // namespace kvb

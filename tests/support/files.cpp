@@ -61,9 +61,92 @@ void DeleteIfPresent(const std::string& path)
     DeleteFileA(path.c_str());
 }
 
+void RemoveName(const std::string& path)
+{
+    // A rename over the name replaces a link itself; the plain file it leaves there is
+    // then deleted as any other.
+    const std::string standIn = path + ".kvbt_gone";
+    WriteFileBytes(standIn, {});
+    if (!MoveFileExA(standIn.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteIfPresent(standIn);
+    DeleteIfPresent(path);
+}
+
 Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
 void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
 void RemoveDb() { DeleteIfPresent(RegDbPath()); }
+
+namespace {
+
+// The host's name of a path under Wine (kernel32 exports it there only), empty elsewhere.
+std::string HostPath(const std::string& path)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    WCHAR wide[MAX_PATH];
+    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
+        return "";
+    char* host = unixName(wide);
+    std::string text = host ? host : "";
+    if (host)
+        HeapFree(GetProcessHeap(), 0, host);
+    return text;
+}
+
+// Single quotes for the host's shell, inside a double-quoted argument of the command line
+// (whose rules leave backslashes before anything but a double quote alone).
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+} // namespace
+
+bool MakeSymbolicLink(const std::string& link, const std::string& target)
+{
+    if (!UnderWine()) {
+        using CreateLinkFn = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+        auto create = reinterpret_cast<CreateLinkFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+        constexpr DWORD kUnprivileged = 0x2;   // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+        return create && (create(link.c_str(), target.c_str(), kUnprivileged) || create(link.c_str(), target.c_str(), 0));
+    }
+    const std::string done = TempPath("link_made");
+    std::string from = HostPath(link), to = HostPath(target), said = HostPath(done);
+    if (from.empty() || to.empty() || said.empty())
+        return false;
+    // Wine starts a host program, but gives no handle of it to wait on or ask its exit
+    // code of: the shell writes ln's exit code to a file of this side's, which says when
+    // it is done and how it went.
+    std::string command = "/bin/sh -c \"ln -s " + ShellQuoted(to) + " " + ShellQuoted(from) + "; echo $? >" +
+                          ShellQuoted(said) + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    if (pi.hProcess)
+        CloseHandle(pi.hProcess);
+    Bytes code;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+        code = ReadFileBytes(done);
+        if (!code.empty() && code.back() == '\n')
+            break;
+    }
+    DeleteIfPresent(done);
+    return code == Bytes{'0', '\n'};
+}
 
 std::string SparePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
 std::string KeptPath() { return WindowsDir() + "\\AUTOLNCH.OLD"; }

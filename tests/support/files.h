@@ -12,6 +12,9 @@ bool FileExists(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);   // empty when missing
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void DeleteIfPresent(const std::string& path);
+// Removes the name itself, also when it is a symbolic link: Wine's DeleteFile deletes
+// the file a link leads to and leaves the link.
+void RemoveName(const std::string& path);
 
 Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
@@ -36,6 +39,12 @@ bool DeleteSecondNamesOfDb();
 // no second name; after a removal that found the file held open, a second name may
 // stay, as long as it names the database. Empty when that holds, else what is wrong.
 std::string WhatIsLeftBesideDb(bool heldOpen = false);
+
+// Makes `link` a symbolic link to `target`, which need not exist. Under Wine, whose
+// CreateSymbolicLink makes nothing, the host makes it between the two paths' host
+// names; on Windows the call needs the right to make links. False when the link could
+// not be asked for; whether it is there, a case sees by reading through it.
+bool MakeSymbolicLink(const std::string& link, const std::string& target);
 
 std::string ExePath();
 std::string ExeDir();

@@ -42,7 +42,35 @@ LogEntryImage Entry(const Bytes& file, size_t slot)
     return e;
 }
 
+void PutLogWord(Bytes& b, size_t at, uint16_t value)
+{
+    b[at] = static_cast<uint8_t>(value);
+    b[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLogDword(Bytes& b, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 } // namespace
+
+Bytes MakeLogImage(uint16_t version, size_t size, uint32_t next)
+{
+    Bytes b(size < kLogHeader ? kLogHeader : size);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::memcpy(b.data(), "KVBPRESS", 8);
+    PutLogWord(b, 8, version);
+    PutLogWord(b, 10, kLogHeader);
+    PutLogWord(b, 12, kLogEntry);
+    PutLogWord(b, 14, kLogSlots);
+    PutLogDword(b, 16, next);
+    PutLogDword(b, 20, Fnv1a(b.data(), 20));
+    b.resize(size);
+    return b;
+}
 
 std::string PressLogPath()
 {
@@ -54,7 +82,7 @@ Bytes ReadLog() { return ReadFileBytes(PressLogPath()); }
 
 void RemoveLog()
 {
-    DeleteIfPresent(PressLogPath());
+    RemoveName(PressLogPath());
     RemoveDirectoryA(PressLogPath().c_str());
 }
 

@@ -35,10 +35,15 @@ struct LogView {
 
 std::string PressLogPath();   // the Windows directory's AUTOLNCH.LOG
 Bytes ReadLog();
-void RemoveLog();             // the file, or a directory standing in its place
+void RemoveLog();             // the file, a link, or a directory standing in its place
 LogView ParseLog(const Bytes& file);
 LogView ReadLogView();
 // The newest entry, or an empty one (number 0) when there is none.
 LogEntryImage NewestEntry();
+
+// A log as a writer of `version` leaves it: the mark, the version, the sizes of this
+// version's layout, NextNumber `next` and the header's checksum, then every byte up to
+// `size` from a pattern of its own, so that any byte a press rewrote shows.
+Bytes MakeLogImage(uint16_t version, size_t size = kLogSize, uint32_t next = 5);
 
 } // namespace kt

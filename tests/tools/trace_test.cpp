@@ -3,8 +3,10 @@
 // as a debugger on Windows shows them (under Wine, +debugstr prints them as well).
 #include "support/dbimage.h"
 #include "support/files.h"
+#include "support/logimage.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/windows.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -110,6 +112,23 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
     EXPECT_TRUE(SameDb(ReadDb(), MakeDb(after, {{"Other", "C:\\other.exe"}})));
+    RemoveDb();
+}
+
+TEST(Trace, APressLeavesALogOfALaterVersionAndSaysSo)
+{
+    HWND window = OwnWindow("trace");
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", WindowValue(window)}}));
+    const Bytes later = MakeLogImage(2);
+    WriteFileBytes(PressLogPath(), later);
+    Debugged run = RunDebugged("\"" + HelperPath("kvbreg") + "\" launch \"Scan Desk\"", 60000);
+    DestroyWindow(window);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 0u);
+    EXPECT_TRUE(Saw(run, "kvbreg32: the press log is of a later version; it is left as it is and this press is not logged\n"))
+        << Lines(run);
+    EXPECT_TRUE(ReadLog() == later);
+    RemoveLog();
     RemoveDb();
 }
 
