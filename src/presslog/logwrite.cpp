@@ -11,6 +11,11 @@ namespace {
 
 using LogHandle = FileHandle;
 
+// An entry of a process of the same id written before this process was made is another
+// process's. The clock that stamps entries may read a tick behind the moment the system
+// recorded as the creation; this much earlier still counts as this process's.
+constexpr ULONGLONG kCreationSlack = 10000000;   // 1 s in 100 ns units
+
 void Warn(const char* text)
 {
     OutputDebugStringA(text);
@@ -154,6 +159,13 @@ HANDLE OpenLog(DWORD& error)
     return h;
 }
 
+bool WrittenByThisProcess(const PressLogEntry& entry, const FILETIME& created)
+{
+    ULARGE_INTEGER at = {{entry.Time.dwLowDateTime, entry.Time.dwHighDateTime}};
+    ULARGE_INTEGER since = {{created.dwLowDateTime, created.dwHighDateTime}};
+    return entry.ProcessId == GetCurrentProcessId() && at.QuadPart + kCreationSlack >= since.QuadPart;
+}
+
 } // namespace
 
 DWORD AppendPressEntry(PressLogEntry& entry)
@@ -206,17 +218,11 @@ bool CreatePressLog()
     return StartAfresh(none, false, nullptr);
 }
 
-DWORD NextPressNumber()
+bool AddStillImageEvent(const char* device, const char* event)
 {
-    PressLogLock lock;
-    DWORD error = 0;
-    LogHandle log(OpenLog(error));
-    PressLogHeader header;
-    return lock.owned() && log.valid() && ReadUsableHeader(log.get(), header) ? header.NextNumber : 0;
-}
-
-bool AddStillImageEvent(DWORD since, const char* device, const char* event)
-{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return false;
     PressLogLock lock;
     if (!lock.owned())
         return false;
@@ -227,15 +233,14 @@ bool AddStillImageEvent(DWORD since, const char* device, const char* event)
         return false;
     const DWORD next = header.NextNumber;
     const DWORD oldest = next > kLogSlots ? next - kLogSlots : 1;
-    const DWORD process = GetCurrentProcessId();
     // Newest first, from the number the header is about to hand out (a writer stopped
     // before its header leaves its entry there) down to the oldest the ring holds.
-    for (DWORD number = next; number >= oldest && number >= since && number != 0; --number) {
+    for (DWORD number = next; number >= oldest && number != 0; --number) {
         DWORD slot = LogSlotOf(number);
         PressLogEntry entry;
         if (ReadAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry) != sizeof entry)
             continue;
-        if (entry.Number != number || !LogEntryUsable(entry, slot, next) || entry.ProcessId != process)
+        if (entry.Number != number || !LogEntryUsable(entry, slot, next) || !WrittenByThisProcess(entry, created))
             continue;
         StringToField(device ? device : "", entry.Device, sizeof entry.Device);
         StringToField(event ? event : "", entry.Event, sizeof entry.Event);

@@ -18,12 +18,9 @@ DWORD AppendPressEntry(PressLogEntry& entry);
 // that is there, in whatever state, is left alone. True when it was made.
 bool CreatePressLog();
 
-// The number the next entry will take; 0 when there is no usable log.
-DWORD NextPressNumber();
-
 // Adds the still-image device and event to the newest entry that this process wrote
-// with a number of at least `since` (0: any). False when there is no such entry, or no
-// log of this version to write it in.
-bool AddStillImageEvent(DWORD since, const char* device, const char* event);
+// (its process id, and a time since the process was made). False when there is no such
+// entry, or no log of this version to write it in.
+bool AddStillImageEvent(const char* device, const char* event);
 
 } // namespace kvb

@@ -5,7 +5,9 @@
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/still_image_list.h"
+#include "support/stopwatch.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -75,6 +77,47 @@ TEST_F(EnrolProgram, APressReachesTheRunningApplication)
     EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command);
     running.Stop();
     EXPECT_EQ(running.Count("ScannerButton"), 2);
+}
+
+// The log never delays a press: with the log's lock held elsewhere, the press reaches the
+// window while the lock is still held, and the program waits for it only afterwards, to
+// log what it did.
+TEST_F(EnrolProgram, AHeldLogLockDoesNotHoldUpThePress)
+{
+    Listener running({"ScannerButton"});
+    ASSERT_TRUE(running.ready());
+    const std::string command = "\"" + appDir_ + "\\scan.exe\" /button";
+    ASSERT_NE(RegisterLaunchApp(running.window(), "Scan Desk", command.c_str(), 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 1; }, 5000));
+    ASSERT_NE(Parse(ReadDb()).prefs.launchAppPath, command) << "the press is to store it";
+    HANDLE logLock = OpenSharedLock(kPressLogLockName);
+    ASSERT_NE(logLock, nullptr);
+    ASSERT_EQ(WaitForSingleObject(logLock, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+    Process enrol = Start(FilledLaunchEntry(RegisteredCommand("Scan Desk")));
+    ASSERT_TRUE(enrol.started());
+    // The lock is given up for an instant now and then and taken straight back: only a
+    // program already waiting for it gets it then. The press stores its command line
+    // before it tells the window, and tells the window before it logs anything, so a
+    // program that got the lock while the command line was not yet stored waited for
+    // the log before it pressed.
+    bool takenBeforeThePress = false;
+    Stopwatch waited;
+    while (running.Count("ScannerButton") < 2 && waited.Ms() < kNoHangMs) {
+        ReleaseMutex(logLock);
+        if (WaitForSingleObject(logLock, 0) != WAIT_OBJECT_0) {
+            takenBeforeThePress = takenBeforeThePress || Parse(ReadDb()).prefs.launchAppPath != command;
+            ASSERT_EQ(WaitForSingleObject(logLock, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+        }
+        Sleep(10);
+    }
+    EXPECT_EQ(running.Count("ScannerButton"), 2) << "the press did not reach the window while the log's lock was held";
+    EXPECT_FALSE(takenBeforeThePress) << "the program waited for the log's lock before it pressed";
+    EXPECT_EQ(enrol.Wait(20000), 0u);
+    ReleaseMutex(logLock);
+    CloseHandle(logLock);
+    EXPECT_EQ(Parse(ReadDb()).prefs.launchAppPath, command);
+    running.Stop();
 }
 
 TEST_F(EnrolProgram, APressStartsTheInstalledApplication)

@@ -35,12 +35,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return kExitNoName;
     if (name.size() > kStoredNameChars)
         name.resize(kStoredNameChars);
-    // The library logs the press; only this program knows which scanner and which of its
-    // buttons it came from, so it adds them to the entry the library wrote for it.
-    DWORD firstLogged = kvb::NextPressNumber();
+    // The press first: nothing of the log is taken before it, so a log held elsewhere
+    // never delays it. The library logs the press; only this program knows which scanner
+    // and which of its buttons it came from, so it adds them afterwards to the entry the
+    // library wrote for this process.
     LaunchApplication(name.c_str());
     kvbenrol::StillImageArgs sti = kvbenrol::StillImageArgsFrom(GetCommandLineA());
     if (!sti.device.empty() || !sti.event.empty())
-        kvb::AddStillImageEvent(firstLogged, sti.device.c_str(), sti.event.c_str());
+        kvb::AddStillImageEvent(sti.device.c_str(), sti.event.c_str());
     return kExitDispatched;
 }
