@@ -1,4 +1,5 @@
 #include "enrol_command_line.h"
+#include "name_end.h"
 #include <cctype>
 
 namespace kvbenrol {
@@ -53,7 +54,7 @@ bool ApplicationNameFrom(const std::string& commandLine, const std::string& ownF
     // Exactly one blank separates the path from the name; a name may begin with one.
     if (at < commandLine.size() && IsBlank(commandLine[at]))
         ++at;
-    size_t hash = commandLine.rfind('#');
+    size_t hash = NameEnd(commandLine);
     if (hash == std::string::npos || hash <= at)
         return false;
     name = commandLine.substr(at, hash - at);

@@ -6,9 +6,8 @@
 
 namespace kvbenrol {
 
-// The name: everything between the program's path and the last "#". An application
-// name may hold "#" itself; the arguments the service appends do not. False when
-// there is no "#" or the name before it is empty.
+// The name: everything between the program's path and the "#" that ends it (see
+// NameEnd). False when there is no such "#" or the name before it is empty.
 // ownFileName is this program's file name ("kvbenrol.exe"): the registered path is not
 // quoted and may hold spaces, so the path ends where that name does.
 bool ApplicationNameFrom(const std::string& commandLine, const std::string& ownFileName, std::string& name);

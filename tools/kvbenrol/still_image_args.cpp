@@ -1,4 +1,5 @@
 #include "still_image_args.h"
+#include "name_end.h"
 #include <cctype>
 
 namespace kvbenrol {
@@ -40,7 +41,7 @@ std::string ValueOf(const std::string& args, const std::string& lowered, const s
 StillImageArgs StillImageArgsFrom(const std::string& commandLine)
 {
     StillImageArgs found;
-    size_t hash = commandLine.rfind('#');
+    size_t hash = NameEnd(commandLine);
     if (hash == std::string::npos)
         return found;
     // What follows the "#" directly is the service's own: " /StiDevice:..." with its blank.

@@ -11,7 +11,8 @@ struct StillImageArgs {
 };
 
 // Each value runs from its switch to the next blank (or, quoted, to its closing quote);
-// the switches are found after the last "#" only, letter case aside.
+// the switches are found only after the "#" that ends the name (see NameEnd), letter
+// case aside.
 StillImageArgs StillImageArgsFrom(const std::string& commandLine);
 
 } // namespace kvbenrol
