@@ -20,17 +20,17 @@ constexpr DWORD kPollSettleMs = 1000;
 // under the database lock.
 constexpr char kPollLockName[] = "Global\\kvbwatchPollLock";
 constexpr char kPollLockLocalName[] = "kvbwatchPollLock";
-// A broadcast waits kPollBroadcastTimeoutMs for each window that does not answer; a
-// holder stuck longer than this is not waited for.
-constexpr DWORD kPollLockWaitMs = 10000;
-
+// Waited for within the call's bound, as the database lock is: a change that cannot have
+// it stores nothing and tells nobody.
 class PollLock {
 public:
-    PollLock() : mutex_{OpenMachineMutex(kPollLockName, kPollLockLocalName)}, hold_(mutex_.h, kPollLockWaitMs)
+    explicit PollLock(const Deadline& deadline)
+        : mutex_{OpenMachineMutex(kPollLockName, kPollLockLocalName)}, hold_(mutex_.h, deadline.LeftMs())
     {
         if (mutex_.h && !hold_.owned())
-            OutputDebugStringA("kvbreg32: the polling lock stayed held; this change goes on without it\n");
+            OutputDebugStringA("kvbreg32: the polling lock stayed held past the call's bound; nothing is stored\n");
     }
+    bool owned() const { return hold_.owned(); }
 private:
     // Closed after it is let go: members end in the reverse order.
     struct Mutex {
@@ -45,16 +45,27 @@ private:
 };
 
 // Stores the state; false when it could not be written.
-bool StorePollingState(int state)
+bool StorePollingState(int state, const Deadline& deadline)
 {
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
+    RegDbLock lock(deadline);
+    RegDbHandle file(OpenRegDBToWrite(lock));
     if (!file.valid())
         return false;
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
     prefs.PollingState = static_cast<WORD>(state);
     return WritePreferences(file.get(), &prefs);
+}
+
+// Whether the file, read without the lock, names this upper-cased command line as the
+// last launched. Only then is there anything to take or store, under the lock and from a
+// fresh look.
+bool LastLaunchedIs(const char* wanted, const Deadline& deadline)
+{
+    Preferences prefs;
+    LoadPreferences(&prefs, deadline);
+    AsciiUpper(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
+    return FieldEquals(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath, wanted);
 }
 
 } // namespace
@@ -66,10 +77,11 @@ BOOL WINAPI SetPollingState(int state)
     if (state < 0)
         return FALSE;
     {
-        PollLock inOrder;
+        const Deadline deadline(kAppCallBoundMs);
+        PollLock inOrder(deadline);
         // Nothing stored, nothing told: the manager would poll against a state the
         // file does not hold.
-        if (!StorePollingState(state))
+        if (!inOrder.owned() || !StorePollingState(state, deadline))
             return FALSE;
         if (IsStillImageEra())
             return TRUE;
@@ -84,7 +96,7 @@ BOOL WINAPI SetPollingState(int state)
 DWORD __cdecl CheckPollingState(void)
 {
     Preferences prefs;
-    LoadPreferences(&prefs);
+    LoadPreferences(&prefs, Deadline(kReadCallBoundMs));
     return prefs.PollingState;
 }
 
@@ -100,8 +112,13 @@ DWORD WINAPI PushLaunchPending(LPCSTR commandLine)
     CopyMemory(wanted, commandLine, length + 1);
     AsciiUpper(wanted, sizeof wanted);
 
-    RegDbLock lock;
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
+    // Looked at without the lock first: at nearly every start of an application another
+    // one was launched last, and then the call neither waits nor writes.
+    const Deadline deadline(kAppCallBoundMs);
+    if (!LastLaunchedIs(wanted, deadline))
+        return 0;
+    RegDbLock lock(deadline);
+    RegDbHandle file(OpenRegDBToWrite(lock));
     if (!file.valid())
         return 0;
     Preferences prefs;

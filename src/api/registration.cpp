@@ -2,6 +2,7 @@
 #include "kvbreg32.h"
 #include "launch/handover.h"
 #include "launch/messages.h"
+#include "api/removal.h"
 #include "regdb/fieldtext.h"
 #include "regdb/registry.h"
 #include "regdb/regfile.h"
@@ -31,6 +32,34 @@ void AnnounceRegistry(const RegistryRecord& record)
 
 } // namespace
 
+namespace kvb {
+
+BOOL RemoveApplication(LPCSTR appName, const Deadline& deadline)
+{
+    // DefaultApp is put right before the name is looked at: even a call without a name
+    // leaves it within the records, as callers have always seen it.
+    if (!appName) {
+        RegDbSession db(deadline);
+        CheckDefaultApplication(db);
+        return FALSE;
+    }
+    BOOL removed = FALSE;
+    {
+        // The removal puts the default right in its own look at the file.
+        RegDbLock lock(deadline);
+        removed = DeleteRegistry(lock, appName, DefaultFirst::WithinRecords);
+    }
+    // The service is told after the file, outside the lock (it may block), and only once
+    // no record of the name is left: a removal that failed leaves the application where
+    // it was, in the file and in the launch list. It is given the name alone; a removal
+    // has no command line.
+    if (removed)
+        StiUnregister(appName);
+    return removed;
+}
+
+} // namespace kvb
+
 UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
 {
     if (!appName || !commandLine)
@@ -38,7 +67,7 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
     RegistryRecord record = MakeRecord(appName, commandLine, nullptr, 1);
     UINT result = 0;
     {
-        RegDbSession db;
+        RegDbSession db{Deadline(kSetupCallBoundMs)};
         result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
         CheckDefaultApplication(db);
         SetZelkorDefault(db, appName);
@@ -57,7 +86,7 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
     UINT result = 0;
     bool pressed = false;
     {
-        RegDbSession db;
+        RegDbSession db{Deadline(kAppCallBoundMs)};
         result = AddRegistry(db, record) ? ScannerButtonMessage() : 0;
         CheckDefaultApplication(db);
         if (result)
@@ -78,30 +107,14 @@ UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, D
 
 BOOL WINAPI UnregisterLaunchApp(LPCSTR appName)
 {
-    // DefaultApp is put right before the name is looked at: even a call without a name
-    // leaves it within the records, as callers have always seen it.
-    if (!appName) {
-        RegDbSession db;
-        CheckDefaultApplication(db);
-        return FALSE;
-    }
-    // The service is told before the file, and outside the lock: it may block. It is
-    // given the name alone; a removal has no command line.
-    StiUnregister(appName);
-    BOOL removed = FALSE;
-    {
-        // The removal puts the default right in its own look at the file.
-        RegDbLock lock;
-        removed = DeleteRegistry(lock, appName, DefaultFirst::WithinRecords);
-    }
-    return removed;
+    return RemoveApplication(appName, Deadline(kSetupCallBoundMs));
 }
 
 BOOL WINAPI IsAppAlone(LPCSTR commandLine)
 {
     if (!commandLine)
         return FALSE;
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    RegDbHandle file(OpenRegDBToRead(Deadline(kReadCallBoundMs)));
     if (!file.valid() || ReadCount(file.get()) != 1)
         return FALSE;
     RegistryRecord record = {};

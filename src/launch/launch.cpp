@@ -1,5 +1,6 @@
 // The launch dispatch: a button press reaches the registered application.
 #include "kvbreg32.h"
+#include "api/removal.h"
 #include "launch/exec_result.h"
 #include "launch/handover.h"
 #include "launch/messages.h"
@@ -52,16 +53,25 @@ HWND RecordWindow(const RegistryRecord& record)
     return static_cast<HWND>(LongToHandle(static_cast<LONG>(record.AppWnd)));
 }
 
+// What became of a start: WinExec's result, and for a program that is gone whether its
+// registration went with it.
+struct StartResult {
+    UINT exec;
+    bool unregistered;
+};
+
 // The application is started from its command line; LaunchAppPath and LaunchPending
-// are already in the file, so the new instance finds them.
-UINT StartApplication(const char* appName, const char* appPath)
+// are already in the file when `mayStore`, so the new instance finds them. A program that
+// is gone is unregistered, within what is left of the press's bound, only when the press
+// may store at all.
+StartResult StartApplication(const char* appName, const char* appPath, bool mayStore, const Deadline& deadline)
 {
     SignalHandover();
-    UINT result = WinExec(appPath, SW_SHOW);
-    if (ExecStarted(result))
+    StartResult result = {WinExec(appPath, SW_SHOW), false};
+    if (ExecStarted(result.exec))
         return result;
-    if (ExecFailureUnregisters(result))
-        UnregisterLaunchApp(appName);
+    if (ExecFailureUnregisters(result.exec) && mayStore)
+        result.unregistered = RemoveApplication(appName, deadline) != FALSE;
     CancelHandover();
     return result;
 }
@@ -70,15 +80,24 @@ BOOL Dispatch(MatchField field, const char* wanted)
 {
     // Written to the press log when the call returns, after the database lock is let go.
     PressNote note(field == MatchField::AppName ? PressCall::LaunchApplication : PressCall::LaunchExe, wanted);
+    const Deadline deadline(kPressCallBoundMs);
     RegistryRecord record;
     WORD index = 0;
     bool alive = false;
+    bool mayStore = false;
     {
         // The search and the Preferences update are one read-modify-write: the record
-        // found is the one recorded as launched. Nothing that can block happens here.
-        RegDbLock lock;
+        // found is the one recorded as launched. Without the lock within the press's
+        // bound the press still goes where the file says, and stores nothing. Nothing
+        // that can block happens here.
+        RegDbLock lock(deadline);
+        if (!lock.owned())
+            note.DatabaseBusy();
+        RegDbHandle file(OpenRegDBToWrite(lock));
+        mayStore = file.valid();
         // A file that takes no writes still says where the press goes.
-        RegDbHandle file(OpenRegDB(RegDbAccess::ReadWriteElseRead));
+        if (!mayStore)
+            file.Reset(OpenRegDBToRead(deadline));
         if (!file.valid())
             note.DatabaseUnavailable();
         if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
@@ -86,13 +105,16 @@ BOOL Dispatch(MatchField field, const char* wanted)
         note.Found(index, record);
         HWND window = RecordWindow(record);
         alive = window && IsWindow(window);
-        Preferences prefs;
-        ReadPreferences(file.get(), &prefs);
-        FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
-        // A live window takes the press itself; otherwise the start is pending.
-        if (!alive)
-            prefs.LaunchPending = 1;
-        WritePreferences(file.get(), &prefs);
+        if (mayStore) {
+            Preferences prefs;
+            ReadPreferences(file.get(), &prefs);
+            FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
+            // A live window takes the press itself; otherwise the start is pending.
+            if (!alive)
+                prefs.LaunchPending = 1;
+            WritePreferences(file.get(), &prefs);
+        }
+        mayStore = mayStore && lock.owned();
     }
     if (alive) {
         note.Told(RecordWindow(record),
@@ -103,7 +125,8 @@ BOOL Dispatch(MatchField field, const char* wanted)
     char appPath[kAppPathSize + 1];
     FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
     FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
-    note.Ran(StartApplication(appName, appPath));
+    StartResult started = StartApplication(appName, appPath, mayStore, deadline);
+    note.Ran(started.exec, started.unregistered);
     return TRUE;
 }
 

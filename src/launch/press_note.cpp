@@ -34,6 +34,11 @@ void PressNote::DatabaseUnavailable()
         entry_.Outcome = static_cast<WORD>(PressOutcome::DatabaseUnavailable);
 }
 
+void PressNote::DatabaseBusy()
+{
+    entry_.Notes |= kPressNoteDatabaseBusy;
+}
+
 void PressNote::Found(WORD index, const RegistryRecord& record)
 {
     entry_.RecordIndex = index;
@@ -48,11 +53,12 @@ void PressNote::Told(HWND window, BOOL posted)
     entry_.Result = posted ? 1 : 0;
 }
 
-void PressNote::Ran(UINT execResult)
+void PressNote::Ran(UINT execResult, bool unregistered)
 {
-    PressOutcome outcome = ExecStarted(execResult)               ? PressOutcome::Started
-                           : ExecFailureUnregisters(execResult) ? PressOutcome::NotStartedUnregistered
-                                                                : PressOutcome::NotStartedKept;
+    PressOutcome outcome = ExecStarted(execResult) ? PressOutcome::Started
+                           : !ExecFailureUnregisters(execResult) ? PressOutcome::NotStartedKept
+                           : unregistered ? PressOutcome::NotStartedUnregistered
+                                          : PressOutcome::NotStartedNotUnregistered;
     entry_.Outcome = static_cast<WORD>(outcome);
     entry_.Result = execResult;
 }

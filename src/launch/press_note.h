@@ -18,10 +18,13 @@ public:
     PressNote& operator=(const PressNote&) = delete;
 
     void DatabaseUnavailable();
+    // The lock was not to be had within the press's bound: the press stores nothing.
+    void DatabaseBusy();
     void Found(WORD index, const RegistryRecord& record);
     void Told(HWND window, BOOL posted);
-    // WinExec's result says whether it started, and what a failure meant for the registration.
-    void Ran(UINT execResult);
+    // WinExec's result says whether it started, and what a failure meant for the
+    // registration; `unregistered` whether a program that is gone was unregistered.
+    void Ran(UINT execResult, bool unregistered);
 private:
     PressLogEntry entry_;
 };

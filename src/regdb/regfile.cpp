@@ -1,5 +1,7 @@
 #include "regdb/regfile.h"
+#include "regdb/asides.h"
 #include "regdb/header.h"
+#include "regdb/ownfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -12,20 +14,21 @@ constexpr int kSharingQuickRetries = 50;
 
 HANDLE OpenExisting(const char* path, DWORD access)
 {
-    // Other processes read and write the file between our opens; nobody may delete it
-    // while it is open, which is what makes a replace wait for the readers to go.
-    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Other processes read and write the file between our opens, and a removal moves a
+    // new file over it while lock-free readers hold it: every open shares all three.
+    // A write goes only to the plain file of that name.
+    if (access & GENERIC_WRITE)
+        return OpenOwnFile(path, access, kShareAll);
+    return CreateFileA(path, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Another program (a backup or an indexer) may hold the file for a moment without
-// sharing it; the open is retried until it lets go, for a bounded time.
-HANDLE OpenExistingPatiently(const char* path, DWORD access)
+// sharing it; the open is retried until it lets go, within the call's bound.
+HANDLE OpenExistingPatiently(const char* path, DWORD access, const Deadline& deadline)
 {
     HANDLE h = OpenExisting(path, access);
-    DWORD start = GetTickCount();
     for (int attempt = 0; h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
-                          GetTickCount() - start < kSharingRetryMs;
+                          deadline.LeftMs() > 0;
          ++attempt) {
         Sleep(attempt < kSharingQuickRetries ? 0 : kSharingRetryIntervalMs);
         h = OpenExisting(path, access);
@@ -37,48 +40,44 @@ HANDLE OpenExistingPatiently(const char* path, DWORD access)
     return h;
 }
 
-char HexDigit(DWORD value)
-{
-    return "0123456789ABCDEF"[value & 0xF];
-}
-
-// "AUTOLNCH.<process>-<thread>" beside the file: a name no other live creator uses,
-// since creators take no lock.
-bool CreationAsidePath(const char* path, char (&aside)[MAX_PATH])
-{
-    int len = lstrlenA(path);
-    if (len < 3 || len - 3 + 17 >= MAX_PATH)
-        return false;
-    CopyMemory(aside, path, len - 3);
-    char* out = aside + len - 3;
-    const DWORD ids[] = {GetCurrentProcessId(), GetCurrentThreadId()};
-    for (int i = 0; i < 2; ++i) {
-        if (i)
-            *out++ = '-';
-        for (int shift = 28; shift >= 0; shift -= 4)
-            *out++ = HexDigit(ids[i] >> shift);
-    }
-    *out = '\0';
-    return true;
-}
-
 // The new file appears whole or not at all: built and flushed beside it, then moved into
-// place without replacing. When another process was first, its file is the one used.
-void CreateNewFile(const char* path)
+// place without replacing. Made under the lock, which also lets the asides that killed
+// processes left go first.
+void CreateNewFile(const RegDbLock& held, const char* path)
 {
+    DropStaleAsides(held);
     char aside[MAX_PATH];
-    if (!CreationAsidePath(path, aside))
-        return;
-    HANDLE file = CreateFileA(aside, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateAside(aside));
+    if (!file.valid())
         return;
     BYTE header[kRecordsOffset];
     InitialHeader(header);
     // The rename is written through; the data of the file renamed is not unless flushed.
-    bool built = WriteAt(file, 0, header, sizeof header) && FlushFileBuffers(file);
-    CloseHandle(file);
+    bool built = WriteAt(file.get(), 0, header, sizeof header) && FlushFileBuffers(file.get());
+    file.Close();
     if (!built || !MoveFileExA(aside, path, MOVEFILE_WRITE_THROUGH))
         DeleteFileA(aside);
+}
+
+HANDLE OpenOrCreate(const char* path, DWORD access, const RegDbLock& held)
+{
+    HANDLE h = OpenExistingPatiently(path, access, held.deadline());
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND && held.owned()) {
+        CreateNewFile(held, path);
+        h = OpenExistingPatiently(path, access, held.deadline());
+    }
+    return h;
+}
+
+// Whole records past the count are what a call killed between its write and its count
+// (or its end of file) left: not part of the database, and cut off by the next writer.
+void TrimPastCount(HANDLE h)
+{
+    DWORD size = GetFileSize(h, nullptr);
+    DWORD end = RecordOffset(ReadCount(h));
+    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset &&
+        !(SeekTo(h, end) && SetEndOfFile(h)))
+        OutputDebugStringA("kvbreg32: what lies past the records could not be cut off\n");
 }
 
 } // namespace
@@ -95,24 +94,39 @@ void InitialHeader(BYTE (&header)[kRecordsOffset])
     CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
 }
 
-HANDLE OpenRegDB(RegDbAccess access)
+HANDLE OpenRegDBToRead(const Deadline& deadline)
 {
     const char* path = RegPath();
     if (!path)
         return INVALID_HANDLE_VALUE;
-    DWORD rights = access == RegDbAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    HANDLE h = OpenExistingPatiently(path, rights);
+    HANDLE h = OpenExistingPatiently(path, GENERIC_READ, deadline);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        CreateNewFile(path);
-        h = OpenExistingPatiently(path, rights);
+        // First use: the creation is a write, made under the lock.
+        RegDbLock lock(deadline);
+        h = OpenOrCreate(path, GENERIC_READ, lock);
     }
-    if (h == INVALID_HANDLE_VALUE && access != RegDbAccess::Read) {
+    return h;
+}
+
+HANDLE OpenRegDBToWrite(const RegDbLock& held)
+{
+    const char* path = RegPath();
+    if (!held.owned()) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!path)
+        return INVALID_HANDLE_VALUE;
+    HANDLE h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
+    if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        OutputDebugStringA("kvbreg32: the database cannot be opened for writing\n");
-        // Held without sharing, it cannot be read either.
-        if (access == RegDbAccess::ReadWriteElseRead && error != ERROR_SHARING_VIOLATION)
-            h = OpenExisting(path, GENERIC_READ);
+        char line[96];
+        wsprintfA(line, "kvbreg32: the database cannot be opened for writing (error %lu)\n", error);
+        OutputDebugStringA(line);
+        SetLastError(error);
+        return h;
     }
+    TrimPastCount(h);
     return h;
 }
 
@@ -200,51 +214,13 @@ bool AppendRecord(HANDLE h, const RegistryRecord& record)
     return WriteRecords(h, count, 1, &record) && WriteCount(h, static_cast<WORD>(count + 1));
 }
 
-WORD GetRegistryCount()
+void LoadPreferences(Preferences* prefs, const Deadline& deadline)
 {
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
-    return file.valid() ? ReadCount(file.get()) : 0;
-}
-
-void LoadRegistryList(RegistryRecord* list, WORD capacity)
-{
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
-    if (!file.valid())
-        return;
-    WORD count = ReadCount(file.get());
-    ReadRecords(file.get(), 0, count < capacity ? count : capacity, list);
-}
-
-void SaveRegistryList(const RegistryRecord* list, WORD capacity)
-{
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (!file.valid())
-        return;
-    WORD count = ReadCount(file.get());
-    WriteRecords(file.get(), 0, count < capacity ? count : capacity, list);
-}
-
-void AppendRegistry(const RegistryRecord& record)
-{
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (file.valid())
-        AppendRecord(file.get(), record);
-}
-
-void LoadPreferences(Preferences* prefs)
-{
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    RegDbHandle file(OpenRegDBToRead(deadline));
     if (file.valid())
         ReadPreferences(file.get(), prefs);
     else
         ZeroMemory(prefs, sizeof *prefs);
-}
-
-void SavePreferences(const Preferences* prefs)
-{
-    RegDbHandle file(OpenRegDB(RegDbAccess::ReadWrite));
-    if (file.valid())
-        WritePreferences(file.get(), prefs);
 }
 
 } // namespace kvb

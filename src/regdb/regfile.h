@@ -2,6 +2,7 @@
 // file once, moves its bytes and closes it. Operations that must do more in one go
 // open it with OpenRegDB and use the positioned helpers on the handle.
 #pragma once
+#include "regdb/dblock.h"
 #include "regdb/filehandle.h"
 #include "regdb/layout.h"
 
@@ -10,19 +11,17 @@ namespace kvb {
 // One open handle of the file, closed on scope exit.
 using RegDbHandle = FileHandle;
 
-// ReadWrite fails when writing is refused; ReadWriteElseRead then opens it for
-// reading, for a call whose reads matter even when its writes cannot be made.
-enum class RegDbAccess { Read, ReadWrite, ReadWriteElseRead };
-
-// Opens the file, creating it with its initial contents first when it does not
-// exist: the 280 bytes are built beside it and moved into place whole, so no process
-// ever sees a shorter new file. An open refused because another program holds the
-// file without sharing it is retried for about kSharingRetryMs. INVALID_HANDLE_VALUE
-// when the file can be neither opened nor created.
-HANDLE OpenRegDB(RegDbAccess access);
-
-// How long an open refused by another program's sharing mode is retried in all.
-constexpr DWORD kSharingRetryMs = 2000;
+// Opens the file for reading, with or without the lock. A missing file is created first,
+// with its initial contents, under the lock (taken here, within the deadline): the 280
+// bytes are built beside it and moved into place whole, so no process ever sees a
+// shorter new file. An open refused because another program holds the file without
+// sharing it is retried until the deadline. INVALID_HANDLE_VALUE when the file can be
+// neither opened nor created.
+HANDLE OpenRegDBToRead(const Deadline& deadline);
+// Opens the file for reading and writing, creating it as above; only while the lock is
+// owned (else INVALID_HANDLE_VALUE with ERROR_LOCK_VIOLATION), and only the plain file
+// of that name: never through a link or another name of another file.
+HANDLE OpenRegDBToWrite(const RegDbLock& held);
 
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
@@ -53,12 +52,7 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
 // when the count is already 65535: a wrapped count of 0 would hide every record.
 bool AppendRecord(HANDLE h, const RegistryRecord& record);
 
-// The file's operations one open each, for a caller that needs only the one.
-WORD GetRegistryCount();
-void LoadRegistryList(RegistryRecord* list, WORD capacity);
-void SaveRegistryList(const RegistryRecord* list, WORD capacity);
-void AppendRegistry(const RegistryRecord& record);
-void LoadPreferences(Preferences* prefs);
-void SavePreferences(const Preferences* prefs);
+// The Preferences block, read with one open; all zero when the file cannot be read.
+void LoadPreferences(Preferences* prefs, const Deadline& deadline);
 
 } // namespace kvb

@@ -1,4 +1,5 @@
 #include "regdb/registry.h"
+#include "regdb/asides.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -102,32 +103,18 @@ bool EndFileAt(HANDLE file, DWORD size)
     return SeekTo(file, size) && SetEndOfFile(file);
 }
 
-// Whether `to` already holds these n records at record `at`, read into `seen`.
-bool HoldsAlready(HANDLE to, DWORD at, const RegistryRecord* records, DWORD n, RegistryRecord* seen)
-{
-    DWORD size = n * kRecordSize;
-    return seen && n && ReadAt(to, RecordOffset(at), seen, size) == size && memcmp(seen, records, size) == 0;
-}
-
 // Writes into `to` the kept records of `from` in their order, then the count and the
-// Preferences block, and ends `to` there. False when a write failed. With `seen` (room
-// for a window) a window of records that `to` already holds is not written again: the
-// spare, the file before the last removal, mostly holds the new one already, and then
-// only the change is written and flushed. Past the first window that differs, the
-// records of the two files stand a record or two apart, so the rest is not compared.
+// Preferences block, and ends `to` there. False when a write failed.
 bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sameName, Preferences prefs,
-                      RegistryRecord* window, DWORD windowRecords, RegistryRecord* seen = nullptr)
+                      RegistryRecord* window, DWORD windowRecords)
 {
     DWORD kept = 0;
     for (DWORD first = 0; first < count; first += windowRecords) {
         DWORD n = count - first < windowRecords ? count - first : windowRecords;
         ReadRecords(from, first, n, window);
         DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!HoldsAlready(to, kept, window, keptHere, seen)) {
-            seen = nullptr;
-            if (!WriteRecords(to, kept, keptHere, window))
-                return false;
-        }
+        if (!WriteRecords(to, kept, keptHere, window))
+            return false;
         kept += keptHere;
     }
     return WriteCount(to, static_cast<WORD>(kept)) && WritePreferences(to, &prefs) && EndFileAt(to, RecordOffset(kept));
@@ -168,9 +155,9 @@ bool UnreadableFileMayHoldRecords()
 
 // After a removal that could not be written: whether the file may still hold a record
 // of the name.
-bool NameMayRemain(const TextMatcher& sameName)
+bool NameMayRemain(const TextMatcher& sameName, const Deadline& deadline)
 {
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    RegDbHandle file(OpenRegDBToRead(deadline));
     if (!file.valid())
         return UnreadableFileMayHoldRecords();
     bool found = false;
@@ -181,22 +168,61 @@ bool NameMayRemain(const TextMatcher& sameName)
     return found;
 }
 
-// A file with another name linked to it would keep the old records under that name.
-bool HasOtherLinks(HANDLE file)
+BOOL RemovalResult(const TextMatcher& sameName, const Deadline& deadline)
 {
-    return FileNameCount(file) > 1;
+    return NameMayRemain(sameName, deadline) ? FALSE : TRUE;
+}
+
+// An aside that is not moved into place goes; it may have taken the read-only attribute
+// of the database.
+void DropAside(const char* path)
+{
+    if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED && SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
+        DeleteFileA(path);
+}
+
+// Builds the new contents in a new aside file, writes them through to the disk, gives
+// them the old file's rights and moves them over it. False, with the aside gone and the
+// old file as it was, when any step is refused. The database's handle is closed either
+// way: the replace needs every handle of ours on the old file closed.
+bool ReplaceWithout(RegDbHandle& file, WORD count, const TextMatcher& sameName, const Preferences& prefs,
+                    RegistryRecord* window, DWORD windowRecords, const Deadline& deadline)
+{
+    char asidePath[MAX_PATH];
+    FileHandle aside(CreateAside(asidePath));
+    if (!aside.valid()) {
+        file.Close();
+        return false;
+    }
+    // The flush comes before the rights, so that the disk's commit it waits for carries
+    // none of their changes.
+    bool built = WriteKeptRecords(file.get(), aside.get(), count, sameName, prefs, window, windowRecords) &&
+                 FlushFileBuffers(aside.get());
+    bool ready = built && TakeRightsOf(file.get(), aside.get(), asidePath);
+    file.Close();
+    if (ready && MoveOverDb(aside, asidePath, deadline))
+        return true;
+    aside.Close();
+    DropAside(asidePath);
+    if (!built)
+        OutputDebugStringA("kvbreg32: the new database could not be built beside it; it is rewritten in place\n");
+    else if (!ready)
+        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
+    return false;
 }
 
 } // namespace
 
-BOOL DeleteRegistry(const RegDbLock&, const char* name, DefaultFirst defaultFirst)
+BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaultFirst)
 {
-    // The spare is looked for before the file is opened (see Aside).
-    Aside aside;
     TextMatcher sameName(name, LetterCase::Ignored);
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    // Without the lock nothing is written; the result says whether the name may be there.
+    if (!held.owned())
+        return RemovalResult(sameName, held.deadline());
+    DropStaleAsides(held);
+    RegDbHandle file(OpenRegDBToWrite(held));
     if (!file.valid())
-        return UnreadableFileMayHoldRecords() ? FALSE : TRUE;
+        return RemovalResult(sameName, held.deadline());
     WORD count = ReadCount(file.get());
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
@@ -207,52 +233,21 @@ BOOL DeleteRegistry(const RegDbLock&, const char* name, DefaultFirst defaultFirs
     // Without memory for the records the file keeps them; the default is still put right.
     RegistryList window(windowRecords);
     if (!window.ok()) {
+        if (prefs.DefaultApp != storedDefault)
+            WritePreferences(file.get(), &prefs);
         file.Close();
-        if (prefs.DefaultApp != storedDefault) {
-            RegDbHandle writable(OpenRegDB(RegDbAccess::ReadWrite));
-            if (writable.valid())
-                WritePreferences(writable.get(), &prefs);
-        }
-        return NameMayRemain(sameName) ? FALSE : TRUE;
+        return RemovalResult(sameName, held.deadline());
     }
-
-    // A second name that a process left beside the file (it died between the name and
-    // the replace) is no other name of it: it goes, and the file is opened again.
-    bool linked = HasOtherLinks(file.get());
-    if (linked) {
-        file.Close();
-        bool dropped = aside.DropOtherName();
-        file.Reset(OpenRegDB(RegDbAccess::Read));
-        if (!file.valid())
-            return UnreadableFileMayHoldRecords() ? FALSE : TRUE;
-        linked = !dropped || HasOtherLinks(file.get());
-    }
-    HANDLE asideFile = linked ? INVALID_HANDLE_VALUE : aside.Open();
-    RegistryList seen(asideFile != INVALID_HANDLE_VALUE ? windowRecords : 0);
-    AsideFile state = AsideFile::NotBuilt;
-    if (asideFile != INVALID_HANDLE_VALUE &&
-        WriteKeptRecords(file.get(), asideFile, count, sameName, prefs, window.records(), windowRecords,
-                         seen.records()) &&
-        aside.Flush())
-        state = aside.TakeRightsOf(file.get()) ? AsideFile::Ready : AsideFile::RightsNotTaken;
-    if (state == AsideFile::Ready)
-        aside.KeepReplaced(file.get());
-    // The replace needs every handle of the old file closed, ours too.
-    file.Close();
-    if (asideFile != INVALID_HANDLE_VALUE && aside.Replace(state))
+    if (ReplaceWithout(file, count, sameName, prefs, window.records(), windowRecords, held.deadline()))
         return TRUE;
-    // The file stays open elsewhere for longer than the retries wait, its rights cannot
-    // be carried over, another name is linked to it, or nothing can be written beside
-    // it: rewrite it where it is, still under the lock.
-    if (linked)
-        OutputDebugStringA("kvbreg32: the database has another name linked to it; it is rewritten in place\n");
-    else if (asideFile == INVALID_HANDLE_VALUE)
-        OutputDebugStringA("kvbreg32: nothing can be written beside the database; it is rewritten in place\n");
-    RegDbHandle inPlace(OpenRegDB(RegDbAccess::ReadWrite));
+    // Another program holds the file open for longer than the call's bound, its rights
+    // cannot be carried over, or nothing can be written beside it: rewrite it where it
+    // is, still under the lock.
+    RegDbHandle inPlace(OpenRegDBToWrite(held));
     if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
         return TRUE;
     inPlace.Close();
-    return NameMayRemain(sameName) ? FALSE : TRUE;
+    return RemovalResult(sameName, held.deadline());
 }
 
 SHORT CheckDefaultApplication(const RegDbSession& db)

@@ -10,10 +10,11 @@ constexpr char kZelkorProName[] = "Zelkor Quorvane Pro";
 constexpr char kKestrixFamily[] = "Kestrix";
 
 // A sequence of maintenance steps under the database lock, on one open handle of the
-// file: a registration call's steps then cost one open, not one each.
+// file: a registration call's steps then cost one open, not one each. Not valid, and
+// nothing is written, when the lock cannot be had within the deadline.
 class RegDbSession {
 public:
-    RegDbSession() : file_(OpenRegDB(RegDbAccess::ReadWrite)) {}
+    explicit RegDbSession(const Deadline& deadline) : lock_(deadline), file_(OpenRegDBToWrite(lock_)) {}
     bool valid() const { return file_.valid(); }
     HANDLE file() const { return file_.get(); }
     const RegDbLock& lock() const { return lock_; }
@@ -32,9 +33,9 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record);
 // look at the file.
 enum class DefaultFirst { AsStored, WithinRecords };
 // Removes every record of the name, letter case ignored, with the lock held: the
-// removal opens the file more than once (a replace needs it closed). FALSE when one may
-// still be in the file because it could not be written; TRUE otherwise, also when
-// there was none.
+// removal opens the file more than once (a replace needs it closed). Nothing is written
+// when the lock is not owned. FALSE when one may still be in the file because it could
+// not be written; TRUE otherwise, also when there was none.
 BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaultFirst = DefaultFirst::AsStored);
 // Keeps DefaultApp within the records; returns the stored value.
 SHORT CheckDefaultApplication(const RegDbSession& db);

@@ -1,44 +1,16 @@
 #include "regdb/replace.h"
 #include "regdb/regpath.h"
-#include <cstddef>
 
 namespace kvb {
 namespace {
 
+// A refused replace is retried a few times only: a reader of an earlier version of the
+// library (which did not share delete) holds the file for a moment, and on Windows before
+// 10 any reader's open handle refuses it so; a program that holds it longer, a read-only
+// database or a folder that takes no new names are left to the rewrite in place.
 constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
-// The two names beside the file; under the lock only one process uses them at a time.
-constexpr char kNewName[] = "NEW";
-constexpr char kOldName[] = "OLD";
-
-// Where this process's last replace left the spare: looked under first, so that a process
-// that replaces again does not first look for it under the name it is not under. Only a
-// hint: another process may have replaced since, and then the other name is looked at.
-volatile LONG g_spareUnderNew = TRUE;
-
-bool SidePath(bool newName, char (&side)[MAX_PATH])
-{
-    const char* path = RegPath();
-    if (!path)
-        return false;
-    int len = lstrlenA(path);
-    if (len < 3 || len >= MAX_PATH)
-        return false;
-    CopyMemory(side, path, len - 3);
-    CopyMemory(side + len - 3, newName ? kNewName : kOldName, 4);
-    return true;
-}
-
-bool Exists(const char* path)
-{
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Hard links came with Windows 2000, the file's standard information by handle and the
-// rename by handle with Vista; without links every replace builds into a new file and
-// the replaced one is freed.
-using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
@@ -46,110 +18,6 @@ FARPROC Kernel32Export(const char* name)
 {
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
     return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
-}
-
-constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE;
-
-// A spare is built into only while it is no other file's name too.
-bool OnlyName(HANDLE file)
-{
-    return FileNameCount(file) == 1;
-}
-
-// A spare of its own goes with the read-only attribute it may have taken over from the
-// file it was.
-bool DropSpare(const char* path)
-{
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path) != FALSE;
-}
-
-// A name that may be the database's own (or another file's) goes as a name alone: the
-// attributes belong to the file, which keeps them under its other names.
-bool DropName(const char* path)
-{
-    return DeleteFileA(path) != FALSE;
-}
-
-// How many names the file at `path` has, looked at without keeping anyone out.
-DWORD NameCountAt(const char* path)
-{
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD names = FileNameCount(h);
-    CloseHandle(h);
-    return names;
-}
-
-// FILE_LINK_INFORMATION and IO_STATUS_BLOCK as the driver kit declares them: a name is
-// given to an open file by its handle through ntdll (Windows 2000 and later), where
-// CreateHardLinkA opens the file again by name.
-struct LinkByHandle {
-    BOOLEAN ReplaceIfExists;
-    HANDLE RootDirectory;
-    ULONG FileNameLength;
-    WCHAR FileName[MAX_PATH + 4];
-};
-struct IoStatus {
-    union {
-        LONG Status;
-        PVOID Pointer;
-    };
-    ULONG_PTR Information;
-};
-using NtSetInformationFileFn = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, ULONG);
-constexpr ULONG kFileLinkInformation = 11;
-constexpr LONG kNameCollision = static_cast<LONG>(0xC0000035);   // STATUS_OBJECT_NAME_COLLISION
-
-enum class Linked { Yes, NameTaken, NotByHandle };
-
-Linked LinkOpenFile(HANDLE file, const char* name)
-{
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    auto set = ntdll ? reinterpret_cast<NtSetInformationFileFn>(
-                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
-                     : nullptr;
-    // A drive letter path becomes the native "\??\C:\...": other forms go by name.
-    if (!set || !name[0] || name[1] != ':')
-        return Linked::NotByHandle;
-    LinkByHandle request = {};
-    const WCHAR prefix[] = L"\\??\\";
-    const int prefixChars = 4;
-    CopyMemory(request.FileName, prefix, prefixChars * sizeof(WCHAR));
-    int chars = MultiByteToWideChar(CP_ACP, 0, name, -1, request.FileName + prefixChars, MAX_PATH);
-    if (chars <= 1)
-        return Linked::NotByHandle;
-    request.FileNameLength = static_cast<ULONG>((prefixChars + chars - 1) * sizeof(WCHAR));
-    IoStatus status = {};
-    LONG result = set(file, &status, &request,
-                      static_cast<ULONG>(offsetof(LinkByHandle, FileName) + request.FileNameLength),
-                      kFileLinkInformation);
-    if (result >= 0)
-        return Linked::Yes;
-    return result == kNameCollision ? Linked::NameTaken : Linked::NotByHandle;
-}
-
-// Gives the open file about to be replaced its second name, the one the spare is not
-// under. A name left there by a process that died goes first.
-bool KeepReplacedFile(HANDLE file, const char* kept)
-{
-    Linked linked = LinkOpenFile(file, kept);
-    if (linked == Linked::NameTaken) {
-        DeleteFileA(kept);
-        linked = LinkOpenFile(file, kept);
-    }
-    if (linked == Linked::Yes)
-        return true;
-    auto link = reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(Kernel32Export("CreateHardLinkA")));
-    if (!link)
-        return false;
-    if (link(kept, RegPath(), nullptr))
-        return true;
-    DWORD error = GetLastError();
-    DeleteFileA(kept);
-    return error == ERROR_ALREADY_EXISTS && link(kept, RegPath(), nullptr);
 }
 
 // The attributes a file keeps through a replace.
@@ -231,25 +99,57 @@ bool TakeDaclOf(HANDLE from, HANDLE to)
     return copied;
 }
 
-// Moves the aside file over the database: by its own handle where the system can, so
-// that it is not looked up by name again, else by name once the handle is closed. (For a
-// rename on one volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made
-// as a copy.)
-bool MoveOverDb(FileHandle& aside, const char* asidePath)
+// FILE_RENAME_INFO with the flags of Windows 10's FileRenameInfoEx in place of
+// ReplaceIfExists; the same layout.
+struct RenameRequest {
+    union {
+        BOOLEAN ReplaceIfExists;
+        DWORD Flags;
+    };
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[MAX_PATH + 1];
+};
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+// The old file goes at once even while readers hold it open (sharing delete): without it
+// Windows refuses the replace until the last of them closes it.
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Once refused as unknown, the Windows 10 form is not asked for again in this process.
+volatile LONG g_noRenameEx;
+
+bool RenameOverDbByHandle(SetFileInformationByHandleFn rename, HANDLE aside, RenameRequest& request)
+{
+    if (!g_noRenameEx) {
+        request.Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+        if (rename(aside, kFileRenameInfoEx, &request, sizeof request))
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+            error != ERROR_CALL_NOT_IMPLEMENTED)
+            return false;
+        InterlockedExchange(&g_noRenameEx, TRUE);
+    }
+    request.Flags = 0;
+    request.ReplaceIfExists = TRUE;
+    return rename(aside, FileRenameInfo, &request, sizeof request) != FALSE;
+}
+
+// By the aside's own handle where the system can (Vista and later), so that it is not
+// looked up by name again; else by name once the handle is closed. (For a rename on one
+// volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made as a copy.)
+bool MoveOnce(FileHandle& aside, const char* asidePath)
 {
     auto rename = reinterpret_cast<SetFileInformationByHandleFn>(
         reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
-    if (rename) {
-        struct {
-            FILE_RENAME_INFO info;
-            WCHAR room[MAX_PATH];
-        } request = {};
-        int chars = MultiByteToWideChar(CP_ACP, 0, RegPath(), -1, request.info.FileName, MAX_PATH);
+    if (rename && aside.valid()) {
+        RenameRequest request = {};
+        int chars = MultiByteToWideChar(CP_ACP, 0, RegPath(), -1, request.FileName, MAX_PATH);
         if (chars <= 1)
             return false;
-        request.info.ReplaceIfExists = TRUE;
-        request.info.FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
-        return rename(aside.get(), FileRenameInfo, &request, sizeof request) != FALSE;
+        request.FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
+        return RenameOverDbByHandle(rename, aside.get(), request);
     }
     aside.Close();
     return MoveFileExA(asidePath, RegPath(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
@@ -257,130 +157,32 @@ bool MoveOverDb(FileHandle& aside, const char* asidePath)
 
 } // namespace
 
-DWORD FileNameCount(HANDLE file)
+bool TakeRightsOf(HANDLE db, HANDLE aside, const char* asidePath)
 {
-    // The standard information is a look at the file alone; the classic call also asks
-    // for its volume, which under Wine costs as much as a small removal.
-    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
-        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
-    FILE_STANDARD_INFO standard = {};
-    if (query)
-        return query(file, FileStandardInfo, &standard, sizeof standard) ? standard.NumberOfLinks : 0;
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+    return TakeAttributesOf(db, aside, RegPath(), asidePath) && TakeDaclOf(db, aside);
 }
 
-Aside::Aside()
+bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadline)
 {
-    char newPath[MAX_PATH], oldPath[MAX_PATH];
-    if (!SidePath(true, newPath) || !SidePath(false, oldPath)) {
-        usable_ = false;
-        return;
-    }
-    // The spare is under one of the names and the other is free, so it is opened where
-    // it is rather than looked for first. Building into it costs neither new blocks for
-    // the file nor, at the replace, the freeing of the old ones; the build overwrites it
-    // and cuts it to its new length.
-    const bool hintNew = g_spareUnderNew != FALSE;
-    file_.Reset(CreateFileA(hintNew ? newPath : oldPath, kAsideAccess, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    newName_ = hintNew;
-    if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        file_.Reset(CreateFileA(hintNew ? oldPath : newPath, kAsideAccess, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        newName_ = !hintNew;
-        if (!file_.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) {
-            newName_ = true;   // no spare: a new one is made under "AUTOLNCH.NEW"
-            return;
-        }
-    }
-    char* spare = newName_ ? newPath : oldPath;
-    if (file_.valid()) {
-        if (OnlyName(file_.get()))
-            return;
-        // A second name of the file, or of another one: only this name goes.
-        file_.Close();
-        usable_ = DropName(spare);
-    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
-        // A read-only attribute: one the spare kept from the file it was, or the file's
-        // own when this is a second name of it.
-        usable_ = NameCountAt(spare) == 1 ? DropSpare(spare) : DropName(spare);
-    } else {
-        // Held open: another process's, building without the lock, or the file itself
-        // under a second name while a reader holds it. It is left alone.
-        usable_ = false;
-    }
-}
-
-bool Aside::Flush()
-{
-    return FlushFileBuffers(file_.get()) != FALSE;
-}
-
-bool Aside::DropOtherName()
-{
-    char other[MAX_PATH];
-    return SidePath(!newName_, other) && Exists(other) && DropName(other);
-}
-
-HANDLE Aside::Open()
-{
-    char path[MAX_PATH];
-    if (!file_.valid() && usable_ && SidePath(newName_, path))
-        file_.Reset(CreateFileA(path, kAsideAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return usable_ ? file_.get() : INVALID_HANDLE_VALUE;
-}
-
-bool Aside::TakeRightsOf(HANDLE file)
-{
-    char path[MAX_PATH];
-    return SidePath(newName_, path) && TakeAttributesOf(file, file_.get(), RegPath(), path) && TakeDaclOf(file, file_.get());
-}
-
-void Aside::KeepReplaced(HANDLE file)
-{
-    char kept[MAX_PATH];
-    keeping_ = file_.valid() && SidePath(!newName_, kept) && KeepReplacedFile(file, kept);
-}
-
-bool Aside::Replace(AsideFile state)
-{
-    char aside[MAX_PATH], kept[MAX_PATH];
-    if (!file_.valid() || !SidePath(newName_, aside) || !SidePath(!newName_, kept))
-        return false;
-    bool built = state != AsideFile::NotBuilt;
-    bool rightsKept = state != AsideFile::RightsNotTaken;
-    // Without a second name the replaced file is simply freed, and the next replace
-    // builds into a new one.
-    bool keeping = keeping_;
-    for (int attempt = 0; built && rightsKept && attempt < kReplaceTries; ++attempt) {
-        if (MoveOverDb(file_, aside)) {
-            file_.Close();
-            InterlockedExchange(&g_spareUnderNew, keeping ? !newName_ : TRUE);
-            // The replaced file is the next spare, under its second name; without one
-            // there is no spare.
-            return true;
-        }
-        // The replace is refused while another process has the file open: the classic
-        // open calls cannot share delete. Readers hold it for a moment only; retry.
-        DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+    bool moved = false;
+    for (int attempt = 1;; ++attempt) {
+        moved = MoveOnce(aside, asidePath);
+        if (moved)
             break;
+        DWORD error = GetLastError();
+        bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
+                     deadline.LeftMs() > kReplaceRetryMs;
+        if (!retry) {
+            char line[112];
+            wsprintfA(line, "kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in place\n",
+                      error);
+            OutputDebugStringA(line);
+            break;
+        }
         Sleep(kReplaceRetryMs);
     }
-    file_.Close();
-    // Still a second name of the file: only the name goes (while another process holds
-    // the file open, not even that; the next removal drops it).
-    if (keeping)
-        DeleteFileA(kept);
-    if (!built)
-        OutputDebugStringA("kvbreg32: the new database could not be built beside it; it is rewritten in place\n");
-    else if (!rightsKept)
-        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
-    else
-        OutputDebugStringA("kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n");
-    DropSpare(aside);
-    return false;
+    aside.Close();
+    return moved;
 }
 
 } // namespace kvb

@@ -27,7 +27,7 @@ constexpr DWORD kManagerWaitMs = 10000;
 
 void RegisterEveryApplication()
 {
-    RegDbHandle file(OpenRegDB(RegDbAccess::Read));
+    RegDbHandle file(OpenRegDBToRead(Deadline(kSetupCallBoundMs)));
     if (!file.valid())
         return;
     WORD count = ReadCount(file.get());

@@ -35,7 +35,7 @@ Process ChildHoldingLock(const std::string& role, const std::string& args)
 DWORD MsToTakeLock(bool& owned)
 {
     Stopwatch wait;
-    kvb::RegDbLock lock;
+    kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)};
     owned = lock.owned();
     return wait.Ms();
 }
@@ -101,7 +101,7 @@ KT_CHILD(holdforeign)
 KT_CHILD(holdlock)
 {
     DWORD ms = argc > 0 ? std::strtoul(argv[0], nullptr, 10) : 1000;
-    kvb::RegDbLock lock;
+    kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)};
     if (argc > 1) {
         std::string at = std::to_string(NowUs());
         WriteFileBytes(argv[1], Bytes(at.begin(), at.end()));
@@ -116,7 +116,7 @@ KT_CHILD(holdlock)
 KT_CHILD(abandonlock)
 {
     (void)argc; (void)argv;
-    auto* lock = new kvb::RegDbLock;   // never released: the process ends holding it
+    auto* lock = new kvb::RegDbLock(kvb::Deadline(kvb::kSetupCallBoundMs));   // never released: the process ends holding it
     HANDLE taken = TakenEvent();
     SetEvent(taken);
     ExitProcess(lock->owned() ? 0 : 1);
@@ -137,14 +137,14 @@ TEST(RegDbLock, AnotherProcessWaitsForTheHolder)
     DeleteIfPresent(takenAt);
     const double heldUs = now - std::strtod(std::string(at.begin(), at.end()).c_str(), nullptr);
     EXPECT_GE(heldUs, SawPauseOf(kHoldMs) * 1e3) << "waited for the holder";
-    EXPECT_LT(waited, kvb::kRegDbLockWaitMs) << "took the lock when it was given back, not at the time-out";
+    EXPECT_LT(waited, kvb::kSetupCallBoundMs) << "took the lock when it was given back, not at the time-out";
     EXPECT_EQ(child.Wait(10000), 0u);
 }
 
 // One lock for the machine: in the global namespace, and every user may take it.
 TEST(RegDbLock, EveryUserMayTakeTheOneGlobalLock)
 {
-    { kvb::RegDbLock lock; }
+    { kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)}; }
     HANDLE global = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE, kDbLockName);
     ASSERT_NE(global, nullptr) << "no lock in the global namespace";
     EXPECT_EQ(EveryonesRights(global) & kTakeRights, kTakeRights) << "Everyone may not take it";
@@ -180,8 +180,8 @@ TEST(RegDbLock, TheWaitIsBounded)
     Process child = ChildHoldingLock("holdlock", "9000");
     bool owned = true;
     DWORD waited = MsToTakeLock(owned);
-    EXPECT_FALSE(owned) << "went on without the lock";
-    EXPECT_GE(waited, SawPauseOf(kvb::kRegDbLockWaitMs));
-    EXPECT_LT(waited, kvb::kRegDbLockWaitMs + kNoHangMs);
+    EXPECT_FALSE(owned) << "took a lock another process holds";
+    EXPECT_GE(waited, SawPauseOf(kvb::kSetupCallBoundMs));
+    EXPECT_LT(waited, kvb::kSetupCallBoundMs + kNoHangMs);
     child.Kill();
 }

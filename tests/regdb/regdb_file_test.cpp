@@ -102,17 +102,22 @@ TEST(RegPath, ThreadsOfAFirstUseSeeTheWholePath)
     }
 }
 
-// One open of the file, as the library's calls make it.
+enum class Access { Read, ReadWrite };
+
+// One open of the file, as the library's calls make it: a write under the lock.
 struct OpenDb {
-    explicit OpenDb(kvb::RegDbAccess access = kvb::RegDbAccess::ReadWrite) : file(kvb::OpenRegDB(access)) {}
+    explicit OpenDb(Access access = Access::ReadWrite)
+        : lock(kvb::Deadline(kvb::kSetupCallBoundMs)),
+          file(access == Access::Read ? kvb::OpenRegDBToRead(lock.deadline()) : kvb::OpenRegDBToWrite(lock)) {}
     HANDLE get() const { return file.get(); }
+    kvb::RegDbLock lock;
     kvb::RegDbHandle file;
 };
 
 TEST(RegFile, FirstUseCreatesTheInitialFile)
 {
     RemoveDb();
-    EXPECT_EQ(kvb::ReadCount(OpenDb(kvb::RegDbAccess::Read).get()), 0);
+    EXPECT_EQ(kvb::ReadCount(OpenDb(Access::Read).get()), 0);
     Bytes file = ReadDb();
     ASSERT_EQ(file.size(), 280u);
     const uint8_t first20[] = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00,
@@ -174,12 +179,12 @@ TEST(RegFile, PreferencesTouchOnlyTheBlock)
     WriteDb(before);
     kvb::Preferences prefs;
     for (int i = 0; i < 5; ++i) {
-        kvb::LoadPreferences(&prefs);
+        kvb::LoadPreferences(&prefs, kvb::Deadline(kvb::kReadCallBoundMs));
         EXPECT_TRUE(kvb::WritePreferences(OpenDb().get(), &prefs));
     }
     EXPECT_TRUE(SameDb(ReadDb(), before)) << "the unnamed words survive load and save";
 
-    kvb::LoadPreferences(&prefs);
+    kvb::LoadPreferences(&prefs, kvb::Deadline(kvb::kReadCallBoundMs));
     std::memset(&prefs, 0xCD, sizeof prefs);
     EXPECT_TRUE(kvb::WritePreferences(OpenDb().get(), &prefs));
     Bytes after = ReadDb();
@@ -195,7 +200,7 @@ TEST(RegFile, ShortFilesReadAsZero)
     WriteDb(MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 3));
     kvb::RegistryRecord list[3];
     std::memset(list, 0xAB, sizeof list);
-    kvb::ReadRecords(OpenDb(kvb::RegDbAccess::Read).get(), 0, 3, list);
+    kvb::ReadRecords(OpenDb(Access::Read).get(), 0, 3, list);
     EXPECT_STREQ(list[0].AppName, "A");
     kvb::RegistryRecord zero = {};
     EXPECT_EQ(std::memcmp(&list[1], &zero, sizeof zero), 0);
@@ -204,10 +209,10 @@ TEST(RegFile, ShortFilesReadAsZero)
     // Fewer than 2 bytes count 0, and an existing file is never replaced.
     for (const Bytes& tiny : {Bytes{}, Bytes{0x05}}) {
         WriteDb(tiny);
-        EXPECT_EQ(kvb::ReadCount(OpenDb(kvb::RegDbAccess::Read).get()), 0);
+        EXPECT_EQ(kvb::ReadCount(OpenDb(Access::Read).get()), 0);
         kvb::Preferences prefs;
         std::memset(&prefs, 0xAB, sizeof prefs);
-        kvb::LoadPreferences(&prefs);
+        kvb::LoadPreferences(&prefs, kvb::Deadline(kvb::kReadCallBoundMs));
         EXPECT_EQ(prefs.PollingState, 0);
         EXPECT_TRUE(SameDb(ReadDb(), tiny));
     }
@@ -218,7 +223,7 @@ TEST(RegFile, ReadingNoRecordsLeavesTheListAlone)
     WriteDb(InitialDb());
     kvb::RegistryRecord list[1];
     std::memset(list, 0xAB, sizeof list);
-    kvb::ReadRecords(OpenDb(kvb::RegDbAccess::Read).get(), 0, 0, list);
+    kvb::ReadRecords(OpenDb(Access::Read).get(), 0, 0, list);
     EXPECT_EQ(static_cast<uint8_t>(list[0].AppName[0]), 0xAB);
 }
 

@@ -6,25 +6,25 @@ namespace kt {
 
 BOOL AddInSession(kvb::RegistryRecord& record)
 {
-    kvb::RegDbSession db;
+    kvb::RegDbSession db{kvb::Deadline(kvb::kSetupCallBoundMs)};
     return kvb::AddRegistry(db, record);
 }
 
 SHORT CheckDefaultInSession()
 {
-    kvb::RegDbSession db;
+    kvb::RegDbSession db{kvb::Deadline(kvb::kSetupCallBoundMs)};
     return kvb::CheckDefaultApplication(db);
 }
 
 void SetZelkorDefaultInSession(const char* name)
 {
-    kvb::RegDbSession db;
+    kvb::RegDbSession db{kvb::Deadline(kvb::kSetupCallBoundMs)};
     kvb::SetZelkorDefault(db, name);
 }
 
 BOOL DeleteUnderLock(const char* name)
 {
-    kvb::RegDbLock lock;
+    kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)};
     return kvb::DeleteRegistry(lock, name);
 }
 

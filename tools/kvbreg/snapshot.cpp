@@ -68,7 +68,7 @@ DbSnapshot ReadLiveDb()
         db.error = ERROR_BUFFER_OVERFLOW;   // the Windows directory gives no usable path
         return db;
     }
-    kvb::RegDbLock lock;
+    kvb::RegDbLock lock{kvb::Deadline(kvb::kReadCallBoundMs)};
     return ReadDbFile(path);
 }
 

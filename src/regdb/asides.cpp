@@ -1,0 +1,164 @@
+#include "regdb/asides.h"
+#include "regdb/ownfile.h"
+#include "regdb/regpath.h"
+
+namespace kvb {
+namespace {
+
+constexpr int kHexDigits = 8;
+constexpr int kAsideSuffixChars = 2 * kHexDigits + 1;   // "<process>-<number>"
+constexpr char kBaseName[] = "AUTOLNCH.";
+constexpr int kBaseChars = sizeof kBaseName - 1;
+// A few names in turn: one that is there already (a link another program put there, or
+// an aside of a process whose id came back) is left alone.
+constexpr int kAsideNameTries = 4;
+constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE;
+
+const char* const kEarlierSpares[] = {"AUTOLNCH.NEW", "AUTOLNCH.OLD"};
+
+char HexDigit(DWORD value)
+{
+    return "0123456789ABCDEF"[value & 0xF];
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The folder of the database with its last backslash: the part of its path before the name.
+int FolderChars(const char* path)
+{
+    int n = lstrlenA(path);
+    while (n > 0 && path[n - 1] != '\\')
+        --n;
+    return n;
+}
+
+bool BesideDb(const char* name, char (&out)[MAX_PATH])
+{
+    const char* db = RegPath();
+    if (!db)
+        return false;
+    int folder = FolderChars(db);
+    int length = lstrlenA(name);
+    if (folder + length >= MAX_PATH)
+        return false;
+    CopyMemory(out, db, folder);
+    CopyMemory(out + folder, name, length + 1);
+    return true;
+}
+
+void AsideName(DWORD process, DWORD number, char (&name)[kBaseChars + kAsideSuffixChars + 1])
+{
+    CopyMemory(name, kBaseName, kBaseChars);
+    char* out = name + kBaseChars;
+    const DWORD ids[] = {process, number};
+    for (int i = 0; i < 2; ++i) {
+        if (i)
+            *out++ = '-';
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *out++ = HexDigit(ids[i] >> shift);
+    }
+    *out = '\0';
+}
+
+// A plain file that no other name shares: its attributes are its own to change.
+bool HasOneNameOnly(const char* path)
+{
+    HANDLE h = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool one = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 1 &&
+               !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    CloseHandle(h);
+    return one;
+}
+
+} // namespace
+
+HANDLE CreateAside(char (&path)[MAX_PATH])
+{
+    for (int attempt = 0; attempt < kAsideNameTries; ++attempt) {
+        char name[kBaseChars + kAsideSuffixChars + 1];
+        AsideName(GetCurrentProcessId(), GetCurrentThreadId() + (static_cast<DWORD>(attempt) << 24), name);
+        if (!BesideDb(name, path))
+            return INVALID_HANDLE_VALUE;
+        HANDLE h = CreateOwnFile(path, kAsideAccess);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return h;
+    }
+    OutputDebugStringA("kvbreg32: every name for a file beside the database is taken\n");
+    return INVALID_HANDLE_VALUE;
+}
+
+bool IsAsideName(const char* fileName, DWORD* processId)
+{
+    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fileName, kBaseChars, kBaseName, kBaseChars) != CSTR_EQUAL ||
+        lstrlenA(fileName) != kBaseChars + kAsideSuffixChars)
+        return false;
+    const char* suffix = fileName + kBaseChars;
+    DWORD process = 0;
+    for (int i = 0; i < kAsideSuffixChars; ++i) {
+        if (i == kHexDigits) {
+            if (suffix[i] != '-')
+                return false;
+            continue;
+        }
+        int digit = HexValue(suffix[i]);
+        if (digit < 0)
+            return false;
+        if (i < kHexDigits)
+            process = process << 4 | static_cast<DWORD>(digit);
+    }
+    if (processId)
+        *processId = process;
+    return true;
+}
+
+bool ProcessRuns(DWORD processId)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+void DropStaleAsides(const RegDbLock& held)
+{
+    if (!held.owned())
+        return;
+    char pattern[MAX_PATH];
+    if (!BesideDb("AUTOLNCH.*", pattern))
+        return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        DWORD process = 0;
+        bool stale = IsAsideName(found.cFileName, &process) ? !ProcessRuns(process) : false;
+        for (const char* spare : kEarlierSpares)
+            stale = stale || lstrcmpiA(found.cFileName, spare) == 0;
+        char path[MAX_PATH];
+        if (!stale || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !BesideDb(found.cFileName, path))
+            continue;
+        // A spare may carry the read-only attribute of the file it was; a link (or a
+        // second name) goes as a name alone and leaves what it names as it is.
+        if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED && HasOneNameOnly(path) &&
+            SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
+            DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+} // namespace kvb

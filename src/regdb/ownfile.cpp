@@ -1,0 +1,111 @@
+#include "regdb/ownfile.h"
+
+namespace kvb {
+namespace {
+
+// Vista and later; an older system is trusted by the file's attributes alone.
+using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+
+GetFinalPathFn FinalPathCall()
+{
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    return kernel32 ? reinterpret_cast<GetFinalPathFn>(
+                          reinterpret_cast<void*>(GetProcAddress(kernel32, "GetFinalPathNameByHandleW")))
+                    : nullptr;
+}
+
+constexpr DWORD kLongPath = MAX_PATH + 8;   // the resolved form adds "\\?\" in front
+
+bool FinalPath(GetFinalPathFn call, HANDLE h, WCHAR (&out)[kLongPath])
+{
+    DWORD n = call(h, out, kLongPath, 0);
+    return n > 0 && n < kLongPath;
+}
+
+// The folder's resolved path, asked for once per process: every file of ours lies in the
+// one Windows directory, and resolving it costs an open.
+char g_folder[MAX_PATH];
+WCHAR g_resolvedFolder[kLongPath];
+volatile LONG g_folderState;   // 0 not asked, 1 published, 2 being published
+
+bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPath])
+{
+    if (g_folderState == 1 && lstrcmpiA(g_folder, folder) == 0) {
+        CopyMemory(out, g_resolvedFolder, sizeof out);
+        return true;
+    }
+    HANDLE dir = CreateFileA(folder, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE)
+        return false;
+    bool resolved = FinalPath(call, dir, out);
+    CloseHandle(dir);
+    if (resolved && lstrlenA(folder) < MAX_PATH && InterlockedCompareExchange(&g_folderState, 2, 0) == 0) {
+        lstrcpynA(g_folder, folder, MAX_PATH);
+        CopyMemory(g_resolvedFolder, out, sizeof out);
+        InterlockedExchange(&g_folderState, 1);
+    }
+    return resolved;
+}
+
+// The open file resolves to `path`'s own name in `path`'s resolved folder: no link on the
+// way to it.
+bool ResolvesToItsPath(HANDLE file, const char* path)
+{
+    GetFinalPathFn call = FinalPathCall();
+    if (!call)
+        return true;
+    int length = lstrlenA(path);
+    int slash = length;
+    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
+        --slash;
+    if (slash == 0 || slash >= MAX_PATH)
+        return false;
+    char folder[MAX_PATH];
+    lstrcpynA(folder, path, slash);   // the folder without its last backslash
+    if (slash == 3 && folder[1] == ':')
+        lstrcpynA(folder, path, slash + 1);   // a drive's root keeps it: "C:\"
+    WCHAR expected[kLongPath + MAX_PATH], seen[kLongPath];
+    WCHAR resolvedFolder[kLongPath];
+    if (!ResolveFolder(call, folder, resolvedFolder) || !FinalPath(call, file, seen))
+        return false;
+    int at = lstrlenW(resolvedFolder);
+    CopyMemory(expected, resolvedFolder, at * sizeof(WCHAR));
+    if (at == 0 || expected[at - 1] != L'\\')
+        expected[at++] = L'\\';
+    int chars = MultiByteToWideChar(CP_ACP, 0, path + slash, -1, expected + at, MAX_PATH);
+    return chars > 0 && lstrcmpiW(expected, seen) == 0;
+}
+
+} // namespace
+
+bool IsOwnPlainFile(HANDLE file, const char* path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    return info.nNumberOfLinks == 1 && ResolvesToItsPath(file, path);
+}
+
+HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share)
+{
+    HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE || IsOwnPlainFile(h, path))
+        return h;
+    CloseHandle(h);
+    OutputDebugStringA("kvbreg32: a name of ours is a link or another file's second name; it is left alone\n");
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE CreateOwnFile(const char* path, DWORD access)
+{
+    // CREATE_NEW fails on any name that is there, a link to nowhere included; with the
+    // reparse flag a link is never followed to make its target.
+    return CreateFileA(path, access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+
+} // namespace kvb

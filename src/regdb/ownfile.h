@@ -1,0 +1,25 @@
+// Files of ours beside the database, reached only as themselves: a name that another
+// program made a link (or another name of some other file) is never written through.
+#pragma once
+#include <windows.h>
+
+namespace kvb {
+
+// How every process of the library shares its files: readers and writers alike, and
+// delete, so that an open reader never keeps a replace from moving a new file into place.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens the existing file at `path` as itself (a reparse point is not followed) and
+// keeps it only when it is a plain file with this one name: no reparse point, no
+// directory, no second name, and the path the system resolves it to is `path` in the
+// folder's own resolved path. Else INVALID_HANDLE_VALUE with ERROR_CANT_ACCESS_FILE.
+HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share);
+
+// Makes a new file at `path`, never through a name that is there already (a link
+// included): INVALID_HANDLE_VALUE with ERROR_FILE_EXISTS then.
+HANDLE CreateOwnFile(const char* path, DWORD access);
+
+// Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
+bool IsOwnPlainFile(HANDLE file, const char* path);
+
+} // namespace kvb
