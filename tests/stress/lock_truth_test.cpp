@@ -28,10 +28,6 @@ namespace {
 
 constexpr DWORD kStartMs = 60000;   // for a group of children to be ready
 constexpr DWORD kWorkMs = 120000;   // for a group of children to do their work
-// How long InstallLaunchApp and UnregisterLaunchApp may wait for the lock and for the
-// file, together: a setup program's bound.
-constexpr DWORD kSetupCallBoundMs = 10000;
-constexpr char kDbLockSessionName[] = "kvbwatchRegDBLock";
 
 std::string Numbered(const char* prefix, int i)
 {
@@ -176,7 +172,7 @@ protected:
             ADD_FAILURE() << disagreement;
         int past = 0, failed = 0;
         for (const auto& call : calls) {
-            if (call.ms > kSetupCallBoundMs + kNoHangMs && past++ < 5)
+            if (call.ms > kSetupBoundMs + kNoHangMs && past++ < 5)
                 ADD_FAILURE() << CallLine(call) << ": past its bound";
             if (run.everyCallDone && !call.ok && failed++ < 5)
                 ADD_FAILURE() << CallLine(call) << ": failed, though the lock was to be had within its bound";
@@ -187,17 +183,19 @@ private:
     std::vector<std::string> results_;
 };
 
-// One caller of the "call" role: its index, the event that lets it go, and its two calls.
+// One caller of the "call" role: its index, the event that lets it go, whether the test
+// let the callers go (else they call nothing), and its two calls.
 struct Caller {
     int index = 0;
     HANDLE go = nullptr;
+    const bool* released = nullptr;
     CallResult calls[2];
 };
 
 DWORD WINAPI CallerThread(LPVOID p)
 {
     Caller& c = *static_cast<Caller*>(p);
-    if (WaitForSingleObject(c.go, kStartMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(c.go, kStartMs) != WAIT_OBJECT_0 || !*c.released)
         return 1;
     for (int step = 0; step < 2; ++step) {
         CallResult& call = c.calls[step];
@@ -227,18 +225,21 @@ KT_CHILD(call)
     if (threads < 1 || threads > MAXIMUM_WAIT_OBJECTS)
         return 3;
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool released = false;
     std::vector<Caller> callers(threads);
     std::vector<HANDLE> running;
     for (int t = 0; t < threads; ++t) {
         callers[t].index = first + t;
         callers[t].go = go;
+        callers[t].released = &released;
         HANDLE h = go ? CreateThread(nullptr, 0, CallerThread, &callers[t], 0, nullptr) : nullptr;
         if (!h)
             break;
         running.push_back(h);
     }
-    // Every thread started waits for the go, also when the line is never crossed.
-    bool released = static_cast<int>(running.size()) == threads && StartingLine::ReadyAndWait(argv[0], kStartMs);
+    // Every thread started waits for the go, also when the line is never crossed; then
+    // it calls nothing.
+    released = static_cast<int>(running.size()) == threads && StartingLine::ReadyAndWait(argv[0], kStartMs);
     if (go)
         SetEvent(go);
     bool ended = running.empty() ||
