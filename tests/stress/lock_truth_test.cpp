@@ -43,13 +43,6 @@ std::string RemovedName(int i) { return Numbered("Truth Old", i); }
 std::string UntouchedName(int i) { return Numbered("Truth Keep", i); }
 std::string PathOf(const std::string& name) { return "C:\\Apps\\" + name + ".exe"; }
 
-std::string X86Bin()
-{
-    char dir[MAX_PATH] = "";
-    DWORD n = GetEnvironmentVariableA("KVB_X86_BIN", dir, sizeof dir);
-    return n > 0 && n < sizeof dir ? dir : "";
-}
-
 std::string FileNameOf(const std::string& path)
 {
     size_t slash = path.find_last_of("\\/");
