@@ -88,7 +88,7 @@ DWORD WriteNextEntry(HANDLE h, PressLogHeader& header, PressLogEntry& entry)
 // security has none to keep.
 void KeepDaclOf(HANDLE old, HANDLE fresh)
 {
-    BYTE sd[1024];
+    DWORD sd[256];   // a self-relative descriptor, aligned as one
     DWORD need = 0;
     if (GetKernelObjectSecurity(old, DACL_SECURITY_INFORMATION, sd, sizeof sd, &need) &&
         SetKernelObjectSecurity(fresh, DACL_SECURITY_INFORMATION, sd))
