@@ -5,8 +5,17 @@
  * lib/kvbreg32.lib for Microsoft's linker), or load the DLL and look the functions up
  * by name or ordinal. Strings are ANSI and NUL-terminated; no call changes one.
  * The database is "AUTOLNCH.REG" in the Windows directory, shared by every process.
- * "Cannot be written": read-only, a directory in its place, not to be opened or created,
- * or held by another program without sharing for longer than the call waits (about 2 s). */
+ * "Cannot be written": read-only, a directory or a link in its place, not to be opened or
+ * created, held by another program without sharing for longer than the call's bound, or
+ * its lock (a machine-wide mutex) not to be had within that bound. A call that changes
+ * the file writes only while it holds the lock; one that cannot have it stores nothing
+ * and returns its failure result. Each call's bound, for the lock wait and every retry
+ * of an open together:
+ *   InstallLaunchApp, UnregisterLaunchApp, UpdateButtonSupport (its file work)   10 s
+ *   RegisterLaunchApp, SetPollingState, PushLaunchPending                         5 s
+ *   LaunchApplication, LaunchExe: 2 s for the lock; then the press goes on without
+ *   storing anything (see there)
+ *   IsAppAlone, CheckPollingState (no lock; a missing file is created under it)   2 s */
 #ifndef KVBREG32_H
 #define KVBREG32_H
 
@@ -55,9 +64,10 @@ KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
  * announced and no press is taken. When a button press started the application, the
  * window is posted "ScannerButton" for it. */
 KVBREG32_API UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD unused);
-/* Ordinal 4. Removes every record of that name (letter case aside) and its still-image
- * entry. TRUE, also when there was none; FALSE for a null name, or when a record of the
- * name is still in a database that cannot be written (or read). */
+/* Ordinal 4. Removes every record of that name (letter case aside) and then its
+ * still-image entry. TRUE, also when there was none; FALSE for a null name, or when a
+ * record of the name is still in a database that cannot be written (or read); then the
+ * still-image entry stays too. */
 KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
 /* Ordinal 5. 1 once after a button press started this command line (letter case aside),
  * and the launch is taken; else 0, also when the database cannot be written. */
@@ -72,7 +82,10 @@ KVBREG32_API BOOL WINAPI IsAppAlone(LPCSTR commandLine);
 KVBREG32_API DWORD __cdecl CheckPollingState(void);
 /* Ordinal 9. A button press for the application of this name (letter case aside): its
  * window is posted "ScannerButton", or, without one, its command line is started; one
- * whose program is missing or unusable is unregistered. Always TRUE. */
+ * whose program is missing or unusable is unregistered. Always TRUE. When the lock is
+ * not to be had within 2 s, the press still goes where the file says, but nothing is
+ * stored: not the last launched command line, not the pending launch, and a program
+ * that is gone stays registered; the press log's entry says so ("kvbreg log"). */
 KVBREG32_API BOOL WINAPI LaunchApplication(LPCSTR appName);
 /* Ordinal 10. The same for the application of this command line. Always TRUE. */
 KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);

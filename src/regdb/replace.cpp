@@ -4,10 +4,11 @@
 namespace kvb {
 namespace {
 
-// A replace refused with "access denied" is retried a few times only: on Windows before
-// 10 a reader's open handle refuses it so for a moment, while a read-only database or a
-// folder that takes no new names refuses it for good.
-constexpr int kAccessDeniedTries = 5;
+// A refused replace is retried a few times only: a reader of an earlier version of the
+// library (which did not share delete) holds the file for a moment, and on Windows before
+// 10 any reader's open handle refuses it so; a program that holds it longer, a read-only
+// database or a folder that takes no new names are left to the rewrite in place.
+constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
 using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
@@ -164,18 +165,17 @@ bool TakeRightsOf(HANDLE db, HANDLE aside, const char* asidePath)
 bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadline)
 {
     bool moved = false;
-    for (int deniedTries = 0;;) {
+    for (int attempt = 1;; ++attempt) {
         moved = MoveOnce(aside, asidePath);
         if (moved)
             break;
-        // Another program holds the database without sharing delete: it lets go within
-        // the call's bound, or the file is rewritten in place.
         DWORD error = GetLastError();
-        bool retry = (error == ERROR_SHARING_VIOLATION && deadline.LeftMs() > 0) ||
-                     (error == ERROR_ACCESS_DENIED && ++deniedTries < kAccessDeniedTries);
+        bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
+                     deadline.LeftMs() > kReplaceRetryMs;
         if (!retry) {
-            char line[96];
-            wsprintfA(line, "kvbreg32: the replace of the database was refused (error %lu)\n", error);
+            char line[112];
+            wsprintfA(line, "kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in place\n",
+                      error);
             OutputDebugStringA(line);
             break;
         }

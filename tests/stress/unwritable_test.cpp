@@ -219,6 +219,7 @@ namespace {
 struct TimedCall {
     const char* name;
     std::function<DWORD()> call;
+    DWORD boundMs;   // the call's stated bound for the lock and the file's opens
     DWORD got = 0;
     DWORD ms = 0;
 };
@@ -256,8 +257,8 @@ Process HoldAlone(DWORD ms)
 } // namespace
 
 // Another program holds the file without sharing it. For a moment: every call waits for
-// it and then does its work. For good: after about two seconds every call gives up and
-// says that it stored nothing; the file is as it was.
+// it and then does its work. For good: every call gives up and
+// says that it stored nothing, within its bound; the file is as it was.
 TEST_F(Unwritable, AFileHeldWithoutSharing)
 {
     HWND window = OwnWindow("unwritable");
@@ -271,11 +272,12 @@ TEST_F(Unwritable, AFileHeldWithoutSharing)
         WriteDb(start);
         const DWORD message = c.stored ? ScannerButton() : 0;
         std::vector<TimedCall> calls = {
-            {"InstallLaunchApp", [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }},
-            {"RegisterLaunchApp", [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); }},
-            {"SetPollingState", [] { return static_cast<DWORD>(SetPollingState(0)); }},
-            {"PushLaunchPending", [] { return PushLaunchPending(kScanPathOtherCase); }},
-            {"UnregisterLaunchApp", [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }},
+            {"InstallLaunchApp", [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }, kSetupBoundMs},
+            {"RegisterLaunchApp", [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); },
+             kAppBoundMs},
+            {"SetPollingState", [] { return static_cast<DWORD>(SetPollingState(0)); }, kAppBoundMs},
+            {"PushLaunchPending", [] { return PushLaunchPending(kScanPathOtherCase); }, kAppBoundMs},
+            {"UnregisterLaunchApp", [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }, kSetupBoundMs},
         };
         const DWORD wanted[] = {message, message, c.stored ? 1u : 0u, c.stored ? 1u : 0u, c.stored ? 1u : 0u};
         Process holder = HoldAlone(c.holdMs);
@@ -283,7 +285,7 @@ TEST_F(Unwritable, AFileHeldWithoutSharing)
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].got, wanted[i]) << calls[i].name;
             EXPECT_GE(calls[i].ms, c.stored ? 300u : 1800u) << calls[i].name << " waited for the holder";
-            EXPECT_LT(calls[i].ms, 10000u) << calls[i].name << " did not hang";
+            EXPECT_LT(calls[i].ms, calls[i].boundMs + kNoHangMs) << calls[i].name << " kept to its bound";
         }
         holder.Kill();
         DbView db = Parse(ReadDb());

@@ -105,7 +105,8 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     CloseHandle(holder);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.code, 0u);
-    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused; it is rewritten in place\n"))
+    // Under Wine the rename over a file held without sharing delete is refused as access denied (5).
+    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused (error 5); it is rewritten in place\n"))
         << Lines(run);
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
