@@ -72,6 +72,40 @@ DbSnapshot ReadLiveDb()
     return ReadDbFile(path);
 }
 
+DWORD WriteRefusal(const std::string& path)
+{
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.get() == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+std::string RefusalText(DWORD error)
+{
+    std::string text = "error " + std::to_string(error);
+    switch (error) {
+    case ERROR_ACCESS_DENIED: return text + ": access is denied";
+    case ERROR_SHARING_VIOLATION: return text + ": another program holds it open";
+    case ERROR_WRITE_PROTECT: return text + ": the medium is write-protected";
+    default: return text;
+    }
+}
+
+LengthFit FitOfLength(const DbSnapshot& db)
+{
+    if (db.size < kvb::kRecordsOffset)
+        return LengthFit::Damaged;
+    unsigned long long need = kvb::RecordOffset(db.count);
+    if (db.size == need)
+        return LengthFit::Exact;
+    return db.size > need && (db.size - need) % kvb::kRecordSize == 0 ? LengthFit::StaleRecords : LengthFit::Damaged;
+}
+
+unsigned long long StaleRecords(const DbSnapshot& db)
+{
+    unsigned long long need = kvb::RecordOffset(db.count);
+    return db.size > need ? (db.size - need) / kvb::kRecordSize : 0;
+}
+
 std::string FieldText(const char* field, size_t size)
 {
     return std::string(field, kvb::FieldLength(field, size));
