@@ -68,7 +68,9 @@ DbSnapshot ReadLiveDb()
         db.error = ERROR_BUFFER_OVERFLOW;   // the Windows directory gives no usable path
         return db;
     }
-    kvb::RegDbLock lock{kvb::Deadline(kvb::kReadCallBoundMs)};
+    // Held for the read alone, so that no change of the library's is seen half-made.
+    // cppcheck-suppress unreadVariable
+    const kvb::RegDbLock held(kvb::Deadline(kvb::kReadCallBoundMs));
     return ReadDbFile(path);
 }
 
