@@ -3,7 +3,6 @@
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
-#include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -36,15 +35,15 @@ protected:
         RemoveLog();
         RemoveDb();
     }
-    // A press by the command-line tool; its exit code.
-    DWORD Press() { return RunKvbreg("launch \"Scan Desk\"").code; }
+    // A press as a button handler makes it, one call of LaunchApplication; its exit code.
+    DWORD Press() { return Start(Quoted(HelperPath("presser")) + " name \"Scan Desk\"").Wait(20000); }
     Listener running_{{"ScannerButton"}};
 };
 
 TEST_F(KeptLog, ALogOfALaterVersionIsLeftAsItIs)
 {
-    // Through the tool, and through the hand-over program, which adds the still-image
-    // device and event to its entry afterwards.
+    // Through a button handler, and through the hand-over program, which adds the
+    // still-image device and event to its entry afterwards.
     const std::string enrol = Quoted(HelperPath("kvbenrol")) + " Scan Desk# /StiDevice:{6BDD}\\0000 /StiEvent:{A6C5}";
     struct Case {
         const char* name;
@@ -60,7 +59,7 @@ TEST_F(KeptLog, ALogOfALaterVersionIsLeftAsItIs)
         SCOPED_TRACE(c.name);
         WriteFileBytes(PressLogPath(), c.log);
         EXPECT_EQ(Press(), 0u);
-        EXPECT_TRUE(ReadLog() == c.log) << "the tool's press changed the log";
+        EXPECT_TRUE(ReadLog() == c.log) << "the button handler's press changed the log";
         Process handOver = Start(enrol);
         EXPECT_EQ(handOver.Wait(20000), 0u);
         EXPECT_TRUE(ReadLog() == c.log) << "the hand-over program's press changed the log";

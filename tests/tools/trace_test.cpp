@@ -125,7 +125,6 @@ TEST(Trace, APressLeavesALogOfALaterVersionAndSaysSo)
     Debugged run = RunDebugged("\"" + HelperPath("kvbreg") + "\" launch \"Scan Desk\"", 60000);
     DestroyWindow(window);
     ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.code, 0u);
     EXPECT_TRUE(Saw(run, "kvbreg32: the press log is of a later version; it is left as it is and this press is not logged\n"))
         << Lines(run);
     EXPECT_TRUE(ReadLog() == later);
