@@ -98,8 +98,9 @@ double KillDelayUs(std::mt19937& rng, double callUs, int trial)
 struct CrashCase {
     const char* name;
     const char* call;   // the child's argument
-    // Another process keeps the file open meanwhile, as a reader of its own would,
-    // so that a removal cannot move a new file over it and rewrites it in place.
+    // Another process keeps the file open meanwhile, as a reader that does not share
+    // deletion would, so that a removal cannot move a new file over it and rewrites it
+    // in place.
     bool fileHeldOpen;
     KilledCall (*expect)(const std::vector<Bytes>& records, int target);
     int trials;   // kills, each at a moment of its own
@@ -175,7 +176,8 @@ KT_CHILD(crashcall)
     return 0;
 }
 
-// Holds the file open, as the library's own readers do, until it is killed.
+// Holds the file open, as a reader that does not share deletion does (an earlier version
+// of the library, another program), until it is killed.
 // args: EVENT_NAME
 KT_CHILD(holdfile)
 {
@@ -203,8 +205,7 @@ protected:
         // never go.
         bool gone = WaitUntil([] {
             RemoveDb();
-            DeleteSideFiles();
-            return !FileExists(RegDbPath()) && !FileExists(SparePath()) && !FileExists(KeptPath());
+            return DeleteFilesBesideDb() && !FileExists(RegDbPath());
         }, kNoHangMs);
         EXPECT_TRUE(gone) << "the database or a file beside it could not be removed after the case";
         ResetLaunchEvent();
@@ -220,10 +221,10 @@ protected:
     // then it runs the call to its end first.
     Run RunChild(const Bytes* starting, const std::string& name, double killAfterUs)
     {
-        if (starting) {
-            EXPECT_TRUE(WaitUntil(DeleteSecondNamesOfDb, kNoHangMs)) << "a second name of the database stays";
+        // What the last killed child left beside the file stays there: the next call
+        // is the one to clean it up.
+        if (starting)
             WriteDb(*starting);
-        }
         ResetLaunchEvent();
         Process holder;
         if (GetParam().fileHeldOpen) {
@@ -316,7 +317,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     EXPECT_LT(run.callUs, kNoHangMs * 1e3) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
     EXPECT_TRUE(SameDb(after, Done(last)));
-    EXPECT_EQ(WhatIsLeftBesideDb(c.fileHeldOpen), "") << "the finished call leaves nothing beside the file but its spare";
+    EXPECT_EQ(WhatIsLeftBesideDb(), "") << "the finished call leaves nothing beside the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),

@@ -10,6 +10,7 @@
 #include "support/processes.h"
 #include "support/same_db.h"
 #include "support/shared_objects.h"
+#include "support/stopwatch.h"
 #include "support/test_main.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ void ExpectNoFileResults(Checks& c)
     c.Equal(LaunchApplication(kScanName), TRUE, "LaunchApplication");
     c.Equal(LaunchExe(kScanPath), TRUE, "LaunchExe");
     c.Equal(UnregisterLaunchApp(kScanName), TRUE, "UnregisterLaunchApp: there was nothing to remove");
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
     DestroyWindow(window);
 }
 
@@ -107,7 +108,7 @@ void ExpectReadOnlyResults(Checks& c)
     c.Equal(UnregisterLaunchApp(kPhotoName), TRUE, "UnregisterLaunchApp of a name not there");
     Bytes now = ReadDb();
     c.True(now == KnownDb(), "the file changed: " + DbDifference(now, KnownDb()));
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
     DestroyWindow(window);
 }
 
@@ -134,7 +135,7 @@ void ExpectWritesInPlace(Checks& c)
     Bytes expected = MakeDb(prefs, {{kScanName, kScanPath, 0, 0, 1}});
     Bytes now = ReadDb();
     c.True(now == expected, "the file: " + DbDifference(now, expected));
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
 }
 
 class Unwritable : public testing::Test {
@@ -153,7 +154,8 @@ KT_CHILD(prepare)
 {
     if (argc < 1)
         return 120;
-    DeleteSideFiles();
+    if (!DeleteFilesBesideDb())
+        return 122;
     if (std::strcmp(argv[0], "windir_nofile") == 0)
         RemoveDb();
     else
@@ -183,7 +185,7 @@ KT_CHILD(check)
 TEST_F(Unwritable, ADirectoryInPlaceOfTheFile)
 {
     RemoveDb();
-    DeleteSideFiles();   // the spare an earlier removal kept
+    ASSERT_TRUE(DeleteFilesBesideDb());
     ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
     std::string inside = RegDbPath() + "\\inside.txt";
     WriteFileBytes(inside, Bytes{'k', 'e', 'e', 'p'});
@@ -218,10 +220,15 @@ namespace {
 
 struct TimedCall {
     const char* name;
+    DWORD boundMs;   // the call's bound, as the header states it
     std::function<DWORD()> call;
     DWORD got = 0;
     DWORD ms = 0;
 };
+
+// The bounds the header states: a setup program's calls, and a running application's.
+constexpr DWORD kSetupBoundMs = 10000;
+constexpr DWORD kAppBoundMs = 5000;
 
 DWORD WINAPI RunTimedCall(LPVOID arg)
 {
@@ -256,8 +263,8 @@ Process HoldAlone(DWORD ms)
 } // namespace
 
 // Another program holds the file without sharing it. For a moment: every call waits for
-// it and then does its work. For good: after about two seconds every call gives up and
-// says that it stored nothing; the file is as it was.
+// it and then does its work. For good: each call gives up at its own bound and says that
+// it stored nothing; the file is as it was.
 TEST_F(Unwritable, AFileHeldWithoutSharing)
 {
     HWND window = OwnWindow("unwritable");
@@ -271,19 +278,22 @@ TEST_F(Unwritable, AFileHeldWithoutSharing)
         WriteDb(start);
         const DWORD message = c.stored ? ScannerButton() : 0;
         std::vector<TimedCall> calls = {
-            {"InstallLaunchApp", [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }},
-            {"RegisterLaunchApp", [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); }},
-            {"SetPollingState", [] { return static_cast<DWORD>(SetPollingState(0)); }},
-            {"PushLaunchPending", [] { return PushLaunchPending(kScanPathOtherCase); }},
-            {"UnregisterLaunchApp", [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }},
+            {"InstallLaunchApp", kSetupBoundMs, [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }},
+            {"RegisterLaunchApp", kAppBoundMs,
+             [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); }},
+            {"SetPollingState", kAppBoundMs, [] { return static_cast<DWORD>(SetPollingState(0)); }},
+            {"PushLaunchPending", kAppBoundMs, [] { return PushLaunchPending(kScanPathOtherCase); }},
+            {"UnregisterLaunchApp", kSetupBoundMs, [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }},
         };
         const DWORD wanted[] = {message, message, c.stored ? 1u : 0u, c.stored ? 1u : 0u, c.stored ? 1u : 0u};
         Process holder = HoldAlone(c.holdMs);
         RunAtOnce(calls);
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].got, wanted[i]) << calls[i].name;
-            EXPECT_GE(calls[i].ms, c.stored ? 300u : 1800u) << calls[i].name << " waited for the holder";
-            EXPECT_LT(calls[i].ms, 10000u) << calls[i].name << " did not hang";
+            EXPECT_GE(calls[i].ms, c.stored ? 300u : SawPauseOf(calls[i].boundMs))
+                << calls[i].name << " waited for the holder";
+            EXPECT_LT(calls[i].ms, c.stored ? 10000u : calls[i].boundMs + kNoHangMs)
+                << calls[i].name << " did not hang";
         }
         holder.Kill();
         DbView db = Parse(ReadDb());

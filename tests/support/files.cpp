@@ -65,85 +65,46 @@ Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
 void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
 void RemoveDb() { DeleteIfPresent(RegDbPath()); }
 
-std::string SparePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
-std::string KeptPath() { return WindowsDir() + "\\AUTOLNCH.OLD"; }
-
-namespace {
-
-bool FileInfo(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+std::vector<std::string> FilesBesideDb()
 {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((WindowsDir() + "\\AUTOLNCH.*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if (lstrcmpiA(data.cFileName, "AUTOLNCH.REG") != 0 && lstrcmpiA(data.cFileName, "AUTOLNCH.LOG") != 0)
+            found.push_back(WindowsDir() + "\\" + data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+std::string AsidePath(DWORD pid, DWORD number)
 {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    char name[32];
+    wsprintfA(name, "AUTOLNCH.%08lX-%08lX", pid, number);
+    return WindowsDir() + "\\" + name;
 }
 
-} // namespace
-
-namespace {
-
-bool IsDbItself(const std::string& path)
+std::string WhatIsLeftBesideDb()
 {
-    BY_HANDLE_FILE_INFORMATION db = {}, side = {};
-    return FileInfo(RegDbPath(), db) && FileInfo(path, side) && SameFile(db, side);
+    std::string left;
+    for (const std::string& path : FilesBesideDb())
+        left += (left.empty() ? "" : ", ") + path.substr(path.find_last_of('\\') + 1);
+    return left.empty() ? "" : "left beside the database: " + left;
 }
 
-} // namespace
-
-std::string SpareNow()
+bool DeleteFilesBesideDb()
 {
-    for (const std::string& path : {SparePath(), KeptPath()})
-        if (FileExists(path) && !IsDbItself(path))
-            return path;
-    return "";
-}
-
-void DeleteSideFiles()
-{
-    DeleteIfPresent(SparePath());
-    DeleteIfPresent(KeptPath());
-}
-
-bool DeleteSecondNamesOfDb()
-{
-    bool gone = true;
-    for (const std::string& path : {SparePath(), KeptPath()})
-        if (FileExists(path) && IsDbItself(path)) {
-            DeleteIfPresent(path);
-            gone = gone && !FileExists(path);
-        }
-    return gone;
-}
-
-std::string WhatIsLeftBesideDb(bool heldOpen)
-{
-    int spares = 0;
-    for (const std::string& path : {SparePath(), KeptPath()}) {
-        if (!FileExists(path))
-            continue;
-        std::string name = path.substr(path.find_last_of('\\') + 1);
-        if (IsDbItself(path)) {
-            if (!heldOpen)
-                return name + " is left as a second name of the database";
-            continue;
-        }
-        BY_HANDLE_FILE_INFORMATION spare = {};
-        if (!FileInfo(path, spare))
-            return "the spare " + name + " cannot be looked at";
-        if (spare.nNumberOfLinks != 1)
-            return "the spare " + name + " has " + std::to_string(spare.nNumberOfLinks) + " names";
-        ++spares;
+    for (const std::string& path : FilesBesideDb()) {
+        // The read-only attribute is cleared only when the plain delete is refused: on a
+        // second name it is the other file's attribute too.
+        if (!DeleteFileA(path.c_str()) && GetLastError() == ERROR_ACCESS_DENIED &&
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL))
+            DeleteFileA(path.c_str());
     }
-    return spares > 1 ? "two spares are left" : "";
+    return FilesBesideDb().empty();
 }
 
 std::string ExePath()

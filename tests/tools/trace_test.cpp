@@ -97,7 +97,8 @@ std::string Lines(const Debugged& run)
 TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
 {
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Other", "C:\\other.exe"}}));
-    // Held open as the library's own opens share it: the replace is refused, the rewrite is not.
+    // Held open by a reader that does not share deletion (an earlier version of the
+    // library, another program): the replace is refused, the rewrite is not.
     HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -105,8 +106,13 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     CloseHandle(holder);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.code, 0u);
-    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused (error 32); it is rewritten in place\n"))
-        << Lines(run);
+    // The system refuses to replace a file in use with ERROR_ACCESS_DENIED (Wine does so
+    // whatever the reader shares), or with ERROR_SHARING_VIOLATION; the line says which.
+    bool said = false;
+    for (DWORD error : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION})
+        said = said || Saw(run, "kvbreg32: the replace of the database keeps being refused (error " +
+                                    std::to_string(error) + "); it is rewritten in place\n");
+    EXPECT_TRUE(said) << Lines(run);
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
     EXPECT_TRUE(SameDb(ReadDb(), MakeDb(after, {{"Other", "C:\\other.exe"}})));
