@@ -169,6 +169,8 @@ KT_CHILD(crashcall)
         InstallLaunchApp(name.c_str(), kNewPath);
     else if (call == "launch")
         LaunchApplication(name.c_str());
+    else if (call == "poll")
+        CheckPollingState();
     else
         return 3;
     called.Set();
@@ -402,4 +404,66 @@ TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
     EXPECT_EQ(db.records[0].name, kNewName);
     EXPECT_EQ(RemoveCreationLeftovers(), 0) << "a finished call leaves nothing beside the file";
     RemoveDb();
+}
+
+// First use killed again and again, each kill left where it fell: the files a killed
+// creation built beside the database, and a database created or not. Once a first use runs
+// to its end, it has deleted them under the lock: the file is whole, and nothing of the
+// dead processes, nor of its own, lies beside it.
+TEST(CrashFirstUse, AFirstUseAfterKilledOnesLeavesNothingBesideTheFile)
+{
+    const uint32_t seed = TestSeed(20261226);
+    std::mt19937 rng(seed);
+    constexpr int kRounds = 100;
+    // A reader's first use and an installation's, in turn.
+    const char* const kCalls[] = {"poll", "install"};
+    auto runCall = [&](const char* call, double killAfterUs) {
+        std::string events = UniqueName("firstkill");
+        NamedEvent calling(events + "_calling"), called(events + "_called");
+        Process child = StartSelf("crashcall", std::string(call) + " Crash_Newcomer " + events);
+        EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
+        double start = NowUs();
+        if (killAfterUs >= 0)
+            SpinUs(killAfterUs);
+        else
+            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
+        double took = NowUs() - start;
+        TerminateProcess(child.handle(), 99);
+        EXPECT_NE(child.Wait(10000), kExitTimedOut);
+        return took;
+    };
+    auto removeDb = [] {
+        EXPECT_TRUE(WaitUntil([] {
+            RemoveDb();
+            return !FileExists(RegDbPath());
+        }, kNoHangMs)) << "the database could not be removed";
+    };
+    ASSERT_TRUE(DeleteFilesBesideDb());
+    double callUs[2];
+    for (int i = 0; i < 2; ++i) {
+        removeDb();
+        callUs[i] = runCall(kCalls[i], -1);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        const int which = round % 2;
+        removeDb();
+        double killAfterUs = std::uniform_real_distribution<double>(0, 1.2 * callUs[which])(rng);
+        SCOPED_TRACE(std::string(kCalls[which]) + ", round " + std::to_string(round) + ", killed after " +
+                     std::to_string(static_cast<int>(killAfterUs)) + " us");
+        runCall(kCalls[which], killAfterUs);
+        SettledDb();
+    }
+    std::printf("[ outcome  ] first use killed %d times: %d files left beside the database\n", kRounds,
+                static_cast<int>(FilesBesideDb().size()));
+    removeDb();
+    runCall("install", -1);
+    const Bytes db = ReadDb();
+    ASSERT_GE(db.size(), kHeader) << "a file shorter than its header";
+    EXPECT_TRUE(LengthMatchesCount(db)) << db.size() << " bytes for a count of " << Word(db, kOffCount);
+    DbView view = Parse(db);
+    ASSERT_EQ(view.records.size(), 1u);
+    EXPECT_EQ(view.records[0].name, kNewName);
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
+    removeDb();
+    EXPECT_TRUE(DeleteFilesBesideDb());
 }
