@@ -143,3 +143,33 @@ TEST(FileRights, ADatabaseWithASecondNameIsNotWritten)
     }
     RemoveDb();
 }
+
+// An earlier version's removal that died between giving the file its second name and the
+// replace left that name ("AUTOLNCH.OLD"): it is no other name of the database, and the
+// next call that writes drops it first and does its work.
+TEST(FileRights, ASecondNameAnEarlierRemovalLeftIsDroppedFirst)
+{
+    const std::string path = RegDbPath(), left = WindowsDir() + "\\AUTOLNCH.OLD";
+    struct Case { const char* name; bool (*call)(); } cases[] = {
+        {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") != 0; }},
+        {"a change of the polling state", [] { return SetPollingState(0) != FALSE; }},
+        {"a removal", [] { return UnregisterLaunchApp("Scan Desk") != FALSE; }},
+    };
+    const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(left);
+        WriteDb(before);
+        ASSERT_TRUE(c.call()) << "the call without the second name";
+        const Bytes wanted = ReadDb();
+        WriteDb(before);
+        ASSERT_TRUE(CreateHardLinkA(left.c_str(), path.c_str(), nullptr));
+        EXPECT_TRUE(c.call());
+        EXPECT_EQ(ReadDb(), wanted);
+        EXPECT_FALSE(FileExists(left)) << "the second name is gone";
+        DeleteIfPresent(left);
+    }
+    for (const char* name : {"Scan Desk", "Photo Tool", "New Tool"})
+        UnregisterLaunchApp(name);
+    RemoveDb();
+}
