@@ -76,16 +76,45 @@ bool ResolvesToItsPath(HANDLE file, const char* path)
     return chars > 0 && lstrcmpiW(expected, seen) == 0;
 }
 
+using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+// The file's attributes and how many names it has. The two small queries by handle of
+// Vista and later look at the file alone; the classic one also asks for its volume,
+// which under Wine costs several times an open (measured there only).
+bool AttributesAndNames(HANDLE file, DWORD& attributes, DWORD& names)
+{
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    auto query = kernel32 ? reinterpret_cast<GetFileInformationByHandleExFn>(reinterpret_cast<void*>(
+                                GetProcAddress(kernel32, "GetFileInformationByHandleEx")))
+                          : nullptr;
+    if (query) {
+        FILE_ATTRIBUTE_TAG_INFO tag = {};
+        FILE_STANDARD_INFO standard = {};
+        if (!query(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+            !query(file, FileStandardInfo, &standard, sizeof standard))
+            return false;
+        attributes = tag.FileAttributes;
+        names = standard.NumberOfLinks;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    attributes = info.dwFileAttributes;
+    names = info.nNumberOfLinks;
+    return true;
+}
+
 } // namespace
 
 bool IsOwnPlainFile(HANDLE file, const char* path)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
+    DWORD attributes = 0, names = 0;
+    if (!AttributesAndNames(file, attributes, names))
         return false;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return info.nNumberOfLinks == 1 && ResolvesToItsPath(file, path);
+    return names == 1 && ResolvesToItsPath(file, path);
 }
 
 bool ReachedAsItself(HANDLE file, const char* path)

@@ -51,8 +51,8 @@ std::string Name(unsigned i) { char s[32]; std::snprintf(s, sizeof s, "App%05u",
 std::string Path(unsigned i) { char s[64]; std::snprintf(s, sizeof s, "C:\\Apps\\app%05u\\app.exe", i); return s; }
 
 // The floor: open, read `readBytes` from offset 0, write `writeBytes` at `writeAt`, close.
-// A removal that may never lose the file writes its new contents through to the disk
-// before they take the old ones' place: its durable floor flushes the bytes written too.
+// A removal that may never lose the file writes its new contents beside it and through to
+// the disk before they take the old ones' place: its durable floor does the same.
 struct Floor {
     std::vector<uint8_t> buffer;
     void operator()(DWORD readBytes, DWORD writeAt, DWORD writeBytes, bool truncate = false, bool flush = false)
@@ -71,6 +71,19 @@ struct Floor {
         if (flush)
             FlushFileBuffers(h);
         CloseHandle(h);
+    }
+    // A removal's durable floor: the file read whole, its new contents (`newBytes`)
+    // written into a new file beside it and through to the disk, then renamed over it.
+    void Replace(DWORD readBytes, DWORD newBytes)
+    {
+        const std::string aside = WindowsDir() + "\\AUTOLNCH.FLR";
+        operator()(readBytes, 0, 0);
+        HANDLE h = CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, buffer.data(), newBytes, &n, nullptr);
+        FlushFileBuffers(h);
+        CloseHandle(h);
+        MoveFileExA(aside.c_str(), RegDbPath().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
 };
 
@@ -181,8 +194,7 @@ void EraRows(unsigned count, HWND window)
         DeleteLaunchValue(middle);
     };
     auto durableRemoveFloor = [&] {
-        DWORD at = 280 + 400 * (count / 2);
-        floor(size, at, size - at - 400, true, true);
+        floor.Replace(size, size - 400);
         DeleteLaunchValue(middle);
     };
     auto install = [&] { InstallLaunchApp(addedName.c_str(), newPath.c_str()); };
@@ -214,14 +226,14 @@ void EraRows(unsigned count, HWND window)
                     })});
     double removal = Median(runs, restoreMiddle, remove);
     rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
-    rows.push_back({"  the same beside the durable floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
+    rows.push_back({"  the same beside the durable replace floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
     CoUninitialize();
     rows.push_back({"era, no COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
                     Median(runs, restoreNew, [&] { appendFloor(); ComPair(); })});
     removal = Median(runs, restoreMiddle, remove);
     rows.push_back({"era, no COM: UnregisterLaunchApp, middle record", removal,
                     Median(runs, restoreMiddle, [&] { removeFloor(); ComPair(); })});
-    rows.push_back({"  the same beside the durable floor", removal,
+    rows.push_back({"  the same beside the durable replace floor", removal,
                     Median(runs, restoreMiddle, [&] { durableRemoveFloor(); ComPair(); })});
     restoreNew();
     PrintRows(count, rows);
@@ -336,8 +348,8 @@ int main(int argc, char** argv)
         double removal = Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); });
         rows.push_back({"UnregisterLaunchApp, middle record", removal,
                         Median(runs, restore, [&] { floor(size, at, size - at - 400, true); })});
-        rows.push_back({"  the same beside the durable floor", removal,
-                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true, true); })});
+        rows.push_back({"  the same beside the durable replace floor", removal,
+                        Median(runs, restore, [&] { floor.Replace(size, size - 400); })});
         restore();
         // Every press also writes one entry of the press log; the first makes the log.
         LaunchApplication(last.c_str());

@@ -30,13 +30,6 @@ const char* Name(Bits b)
     return b == Bits::x86 ? "32-bit" : "64-bit";
 }
 
-std::string X86Bin()
-{
-    char dir[MAX_PATH] = "";
-    DWORD n = GetEnvironmentVariableA("KVB_X86_BIN", dir, sizeof dir);
-    return n > 0 && n < sizeof dir ? dir : "";
-}
-
 REGSAM ViewOf(Bits b)
 {
     return b == Bits::x86 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;

@@ -73,8 +73,13 @@ TEST(BadPressLog, ThePressIsTheSameAndTheToolSaysWhy)
         std::function<void()> make;
         const char* says;      // kvbreg log, on stderr; "" when it lists the log
         bool startedAfresh;    // the press's entry is then the first of a new log
+        // kvbreg launch, on stderr, for a press the log cannot keep: the tool reads what
+        // became of a press from its entry, and says that it does not know without one.
+        // "" when the tool says what it says without a log.
+        const char* pressSays = "";
     } cases[] = {
-        {"a directory", [] { CreateDirectoryA(PressLogPath().c_str(), nullptr); }, "is a directory, not a press log", false},
+        {"a directory", [] { CreateDirectoryA(PressLogPath().c_str(), nullptr); }, "is a directory, not a press log", false,
+         "what became of the press is not known: the press log"},
         {"cut short", [&] { WriteFileBytes(PressLogPath(), cut); }, "is cut short (1000 bytes; a press log has 73792)", true},
         {"empty", [] { WriteFileBytes(PressLogPath(), {}); }, "is cut short (0 bytes", true},
         {"longer", [&] { WriteFileBytes(PressLogPath(), longer); }, "is longer than a press log (73892 bytes", true},
@@ -97,9 +102,15 @@ TEST(BadPressLog, ThePressIsTheSameAndTheToolSaysWhy)
         }
 
         Outcome with = press();
-        EXPECT_EQ(with.code, without.code);
-        EXPECT_EQ(with.out, without.out);
-        EXPECT_EQ(with.err, without.err);
+        if (*c.pressSays) {
+            EXPECT_EQ(with.code, 1u);
+            EXPECT_EQ(with.out, "");
+            EXPECT_TRUE(Has(with.err, c.pressSays)) << with.err;
+        } else {
+            EXPECT_EQ(with.code, without.code);
+            EXPECT_EQ(with.out, without.out);
+            EXPECT_EQ(with.err, without.err);
+        }
         EXPECT_TRUE(SameDb(with.db, without.db));
 
         LogView view = ReadLogView();

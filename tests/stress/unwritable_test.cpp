@@ -10,7 +10,6 @@
 #include "support/processes.h"
 #include "support/same_db.h"
 #include "support/shared_objects.h"
-#include "support/stopwatch.h"
 #include "support/test_main.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
@@ -220,15 +219,11 @@ namespace {
 
 struct TimedCall {
     const char* name;
-    DWORD boundMs;   // the call's bound, as the header states it
     std::function<DWORD()> call;
+    DWORD boundMs;   // the call's stated bound for the lock and the file's opens
     DWORD got = 0;
     DWORD ms = 0;
 };
-
-// The bounds the header states: a setup program's calls, and a running application's.
-constexpr DWORD kSetupBoundMs = 10000;
-constexpr DWORD kAppBoundMs = 5000;
 
 DWORD WINAPI RunTimedCall(LPVOID arg)
 {
@@ -263,8 +258,8 @@ Process HoldAlone(DWORD ms)
 } // namespace
 
 // Another program holds the file without sharing it. For a moment: every call waits for
-// it and then does its work. For good: each call gives up at its own bound and says that
-// it stored nothing; the file is as it was.
+// it and then does its work. For good: every call gives up and
+// says that it stored nothing, within its bound; the file is as it was.
 TEST_F(Unwritable, AFileHeldWithoutSharing)
 {
     HWND window = OwnWindow("unwritable");
@@ -278,22 +273,20 @@ TEST_F(Unwritable, AFileHeldWithoutSharing)
         WriteDb(start);
         const DWORD message = c.stored ? ScannerButton() : 0;
         std::vector<TimedCall> calls = {
-            {"InstallLaunchApp", kSetupBoundMs, [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }},
-            {"RegisterLaunchApp", kAppBoundMs,
-             [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); }},
-            {"SetPollingState", kAppBoundMs, [] { return static_cast<DWORD>(SetPollingState(0)); }},
-            {"PushLaunchPending", kAppBoundMs, [] { return PushLaunchPending(kScanPathOtherCase); }},
-            {"UnregisterLaunchApp", kSetupBoundMs, [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }},
+            {"InstallLaunchApp", [] { return InstallLaunchApp(kPhotoName, kPhotoPath); }, kSetupBoundMs},
+            {"RegisterLaunchApp", [&] { return RegisterLaunchApp(window, "Held Window", "C:\\nowhere\\w.exe", 0); },
+             kAppBoundMs},
+            {"SetPollingState", [] { return static_cast<DWORD>(SetPollingState(0)); }, kAppBoundMs},
+            {"PushLaunchPending", [] { return PushLaunchPending(kScanPathOtherCase); }, kAppBoundMs},
+            {"UnregisterLaunchApp", [] { return static_cast<DWORD>(UnregisterLaunchApp(kScanName)); }, kSetupBoundMs},
         };
         const DWORD wanted[] = {message, message, c.stored ? 1u : 0u, c.stored ? 1u : 0u, c.stored ? 1u : 0u};
         Process holder = HoldAlone(c.holdMs);
         RunAtOnce(calls);
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].got, wanted[i]) << calls[i].name;
-            EXPECT_GE(calls[i].ms, c.stored ? 300u : SawPauseOf(calls[i].boundMs))
-                << calls[i].name << " waited for the holder";
-            EXPECT_LT(calls[i].ms, c.stored ? 10000u : calls[i].boundMs + kNoHangMs)
-                << calls[i].name << " did not hang";
+            EXPECT_GE(calls[i].ms, c.stored ? 300u : 1800u) << calls[i].name << " waited for the holder";
+            EXPECT_LT(calls[i].ms, calls[i].boundMs + kNoHangMs) << calls[i].name << " kept to its bound";
         }
         holder.Kill();
         DbView db = Parse(ReadDb());

@@ -114,6 +114,13 @@ std::string ExePath()
     return std::string(path, n);
 }
 
+std::string X86Bin()
+{
+    char dir[MAX_PATH] = "";
+    DWORD n = GetEnvironmentVariableA("KVB_X86_BIN", dir, sizeof dir);
+    return n > 0 && n < sizeof dir ? dir : "";
+}
+
 std::string ExeDir()
 {
     std::string path = ExePath();

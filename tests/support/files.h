@@ -33,6 +33,9 @@ std::string WhatIsLeftBesideDb();
 bool DeleteFilesBesideDb();
 
 std::string ExePath();
+// The 32-bit build's programs, for a 64-bit test that runs them beside its own
+// (KVB_X86_BIN); empty where there is none.
+std::string X86Bin();
 std::string ExeDir();
 // A helper program beside the test program, or in the folder above it (for the
 // test copies that run beside another build of the DLL).

@@ -7,8 +7,16 @@ namespace kt {
 
 constexpr char kLaunchEventName[] = "kvbwatchAppLaunched";      // manual reset: a press waits
 constexpr char kDbLockName[] = "Global\\kvbwatchRegDBLock";      // the database's read-modify-write
+// The session's database lock, for when another kind of object holds the global name.
+constexpr char kDbLockSessionName[] = "kvbwatchRegDBLock";
 constexpr char kPollLockName[] = "Global\\kvbwatchPollLock";     // a poll change and its broadcast
 constexpr char kPressLogLockName[] = "kvbwatchPressLogLock";
+
+// Each call's stated bound for the database lock and the retries of its opens, as the
+// header gives them: a setup program's calls, a running application's, a press's.
+constexpr DWORD kSetupBoundMs = 10000;
+constexpr DWORD kAppBoundMs = 5000;
+constexpr DWORD kPressBoundMs = 2000;
 
 // The message a registration returns and a running application is told a press with.
 UINT ScannerButton();

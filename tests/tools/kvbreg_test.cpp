@@ -5,10 +5,13 @@
 #include "support/logimage.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/shared_objects.h"
+#include "support/test_main.h"
 #include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <cstdio>
 
 using namespace kt;
 
@@ -21,6 +24,46 @@ std::string VirtualStoreCopyPath()
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local)))
         return "";
     return std::string(local) + "\\VirtualStore" + RegDbPath().substr(2);
+}
+
+// Wine keeps a file's DACL only as its Unix mode bits: an entry for Users is not kept.
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// The database held open by this process as another program (a backup, an indexer) may
+// hold it, sharing only what `share` lets others do; let go when it goes out of scope.
+class HeldDb {
+public:
+    explicit HeldDb(DWORD share)
+        : h_(CreateFileA(RegDbPath().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldDb() { Release(); }
+    HeldDb(const HeldDb&) = delete;
+    HeldDb& operator=(const HeldDb&) = delete;
+    bool held() const { return h_ != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (held())
+            CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+private:
+    HANDLE h_;
+};
+
+// No hold at all, for a case of a table that others run with one.
+constexpr DWORD kNotHeld = 0xFFFFFFFF;
+
+// Two applications, the second of them a program that is gone.
+Bytes ScanAndGoneDb()
+{
+    return MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Gone App", WindowsDir() + "\\nowhere\\missing.exe"}});
 }
 
 class Kvbreg : public testing::Test {
@@ -286,8 +329,18 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
     Bytes sound = MakeDb(PrefsImage{}, two);
     Bytes longer = sound;
     longer.resize(sound.size() + 123, 'z');
-    struct Case { const char* name; Bytes file; std::vector<std::string> says; } cases[] = {
-        {"sound", sound, {}},
+    // Whole records past the count, as a writer killed before its count or its end of
+    // file leaves them: told, but no problem; a record and a half is damage.
+    Bytes stale = sound;
+    stale.resize(sound.size() + 2 * kRecord, 's');
+    Bytes staleAndAHalf = sound;
+    staleAndAHalf.resize(sound.size() + kRecord + kRecord / 2, 's');
+    struct Case { const char* name; Bytes file; std::vector<std::string> says; DWORD code = 1; } cases[] = {
+        {"sound", sound, {}, 0},
+        {"whole records past the count", stale,
+         {"the file holds 2 whole records past its count of 2 (800 bytes): harmless, trimmed by the next change",
+          "no problems found"}, 0},
+        {"a record and a half past the count", staleAndAHalf, {"600 bytes more than the count covers"}},
         {"shorter than the header", Bytes(100, 0), {"100 bytes long, shorter than the 280-byte header"}},
         {"count above the records", MakeDb(PrefsImage{}, two, 3),
          {"1080 bytes long, but its count of 3 records needs 1480 bytes (only 2 whole records are there)"}},
@@ -312,7 +365,7 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
         SCOPED_TRACE(c.name);
         WriteFileBytes(copy, c.file);
         ToolResult r = RunKvbreg("check --file \"" + copy + "\"");
-        EXPECT_EQ(r.code, c.says.empty() ? 0u : 1u) << r.out;
+        EXPECT_EQ(r.code, c.code) << r.out;
         if (c.says.empty()) {
             EXPECT_TRUE(Has(r.out, "no problems found")) << r.out;
         }
@@ -333,9 +386,15 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
 
 TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
 {
-    // Missing: made through the library, the 280 bytes of a new file, and shared.
+    // Missing: made through the library, the 280 bytes of a new file, and shared. Wine
+    // keeps no entry for Users, and the tool says that the file system did not keep it.
+    const DWORD sharedCode = UnderWine() ? 1u : 0u;
     ToolResult made = RunKvbreg("share");
-    EXPECT_EQ(made.code, 0u) << made.err;
+    EXPECT_EQ(made.code, sharedCode) << made.err;
+    if (UnderWine()) {
+        EXPECT_TRUE(Has(made.err, "kvbreg: the file system did not keep that entry: not every user may write " +
+                                      RegDbPath())) << made.err;
+    }
     EXPECT_TRUE(Has(made.out, "created " + RegDbPath())) << made.out;
     EXPECT_TRUE(Has(made.out, "gave the built-in Users group read and write access")) << made.out;
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
@@ -349,14 +408,14 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     EXPECT_TRUE(view.entries.empty());
     // Again, and on a database with records: the bytes stay as they are.
     ToolResult again = RunKvbreg("share");
-    EXPECT_EQ(again.code, 0u) << again.err;
+    EXPECT_EQ(again.code, sharedCode) << again.err;
     EXPECT_TRUE(Has(again.out, RegDbPath() + " is there")) << again.out;
     EXPECT_TRUE(Has(again.out, PressLogPath() + " is there")) << again.out;
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
     EXPECT_EQ(ReadLog(), log);
     Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
     WriteDb(db);
-    EXPECT_EQ(RunKvbreg("share").code, 0u);
+    EXPECT_EQ(RunKvbreg("share").code, sharedCode);
     EXPECT_TRUE(SameDb(ReadDb(), db));
     // The access rights themselves are checked where they are built (sharing_test): Wine
     // keeps no entry for Users; check says so rather than claim it.
@@ -400,6 +459,317 @@ TEST_F(Kvbreg, CheckAndListReportACopyInTheVirtualStore)
     EXPECT_TRUE(SameDb(ReadFileBytes(copy), shadow)) << "the copy is only read";
     DeleteIfPresent(copy);
     EXPECT_EQ(RunKvbreg("check").code, 0u);
+}
+
+// Scripts get one JSON object from list and show whatever the file's state, an unreadable
+// file included, and the same exit code as the text.
+TEST_F(Kvbreg, JsonGivesOneObjectWithTheStateOfTheDatabase)
+{
+    const Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "D:\\photo.exe"}});
+    struct Case {
+        const char* name;
+        bool withDb;
+        DWORD share;   // the hold another program has on it, kNotHeld for none
+        std::string args;
+        DWORD code;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"list, no database", false, kNotHeld, "list --json", 0,
+         {"\"state\": \"missing\"", "\"exists\": false", "\"applications\": []"}},
+        {"list", true, kNotHeld, "list --json", 0, {"\"state\": \"usable\"", "\"recordCount\": 2"}},
+        {"list, held without sharing", true, 0, "list --json", 1,
+         {"\"state\": \"unreadable\"", "\"error\": 32,", "\"exists\": true", "\"applications\": []"}},
+        {"show", true, kNotHeld, "show --json \"scan DESK\"", 0,
+         {"\"state\": \"usable\"", "\"name\": \"scan DESK\"", "{\"index\": 0, \"name\": \"Scan Desk\", \"commandLine\": "
+                                                              "\"C:\\\\scan.exe\""}},
+        {"show, no record of the name", true, kNotHeld, "show --json Nobody", 1,
+         {"\"state\": \"usable\"", "\"applications\": []"}},
+        {"show, no database", false, kNotHeld, "show --json \"Scan Desk\"", 1,
+         {"\"state\": \"missing\"", "\"applications\": []"}},
+        {"show, held without sharing", true, 0, "show --json \"Scan Desk\"", 1,
+         {"\"state\": \"unreadable\"", "\"error\": 32,", "\"applications\": []"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withDb)
+            WriteDb(db);
+        else
+            RemoveDb();
+        HeldDb hold(c.share == kNotHeld ? FILE_SHARE_READ | FILE_SHARE_WRITE : c.share);
+        if (c.share == kNotHeld)
+            hold.Release();
+        else
+            ASSERT_TRUE(hold.held());
+        ToolResult r = RunKvbreg(c.args);
+        hold.Release();
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("{\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("\n{"), std::string::npos) << "one object\n" << r.out;
+        EXPECT_TRUE(r.out.size() > 2 && r.out.compare(r.out.size() - 2, 2, "}\n") == 0) << r.out;
+        for (const auto& part : c.says)
+            EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+        if (c.withDb) {
+            EXPECT_TRUE(SameDb(ReadDb(), db));
+        } else {
+            EXPECT_FALSE(FileExists(RegDbPath()));
+        }
+    }
+}
+
+// A file another program holds: without sharing it cannot even be read, past the bound of
+// every call; shared for reading only, it can be read and not written. Each command says
+// what did not happen, with exit code 1, and the file stays as it was.
+TEST_F(Kvbreg, WhatAHeldFileKeptFromHappeningIsReported)
+{
+    const Bytes db = ScanAndGoneDb();
+    struct Case {
+        const char* name;
+        DWORD share;
+        std::string args;
+        std::vector<std::string> firstErr;   // parts of the first line on stderr
+        std::string out;                     // a part of what is said on stdout, or ""
+    } cases[] = {
+        {"unregister, unreadable", 0, "unregister \"Scan Desk\"",
+         {"kvbreg: could not remove \"Scan Desk\": cannot open " + RegDbPath() +
+          " (error 32: another program holds it open)"}, ""},
+        {"polling, unreadable", 0, "polling off", {"kvbreg: polling off was not stored: cannot open " + RegDbPath() + " (error 32"}, ""},
+        {"launch, unreadable", 0, "launch \"Scan Desk\"",
+         {"kvbreg: cannot open " + RegDbPath() + " (error 32: another program holds it open); nothing was pressed"}, ""},
+        {"launch of a program that is gone, not to be written", FILE_SHARE_READ, "launch \"Gone App\"",
+         {"kvbreg: \"Gone App\" could not be started from \"" + WindowsDir() + "\\nowhere\\missing.exe\" (WinExec ",
+          ") and could not be unregistered; it stays registered"}, ""},
+        {"unregister, not to be written", FILE_SHARE_READ, "unregister \"Scan Desk\"",
+         {"kvbreg: could not remove \"Scan Desk\": the database cannot be written (error 32: another program holds it "
+          "open); it is still registered"}, ""},
+        {"polling, not to be written", FILE_SHARE_READ, "polling off",
+         {"kvbreg: polling off was not stored: the database cannot be written (error 32"}, ""},
+        {"check, not to be written", FILE_SHARE_READ, "check", {},
+         "this process cannot open it for writing (error 32: another program holds it open): a change made from "
+         "here is not stored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDb(db);
+        HeldDb hold(c.share);
+        ASSERT_TRUE(hold.held());
+        ToolResult r = RunKvbreg(c.args);
+        hold.Release();
+        EXPECT_EQ(r.code, 1u) << r.out << r.err;
+        if (c.firstErr.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
+        for (const auto& part : c.firstErr)
+            EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
+        if (!c.out.empty()) {
+            EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+        } else {
+            EXPECT_FALSE(Has(r.out, "polling off") || Has(r.out, "started") || Has(r.out, "removed") ||
+                         Has(r.out, "nothing to remove")) << r.out;
+        }
+        EXPECT_TRUE(SameDb(ReadDb(), db));
+    }
+    // The press's own entry says the same.
+    ToolResult log = RunKvbreg("log");
+    EXPECT_TRUE(Has(log.out, "record 1 \"Gone App\": could not start")) << log.out;
+    EXPECT_TRUE(Has(log.out, "and could not be unregistered; it stays registered")) << log.out;
+}
+
+// What a press did is read from its own entry in the press log: the notes it carries
+// included, and said to be unknown when the log holds no entry of it.
+TEST_F(Kvbreg, APressIsToldAsItsOwnLogEntryTellsIt)
+{
+    Listener running({"ScannerButton"});
+    ASSERT_TRUE(running.ready());
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\Apps\\Scan\\scan.exe", WindowValue(running.window())}}));
+    const Bytes before = ReadDb();
+    // The database lock, held here past the press's bound: the press still tells the
+    // window, and stores nothing. The library of this process may hold a handle already.
+    HANDLE lock = CreateMutexA(nullptr, FALSE, kDbLockName);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(WaitForSingleObject(lock, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ToolResult busy = RunKvbreg("launch \"Scan Desk\"");
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_EQ(busy.code, 0u) << busy.err;
+    EXPECT_TRUE(Has(FirstLine(busy.out), "pressed for \"Scan Desk\": its running window was told (0x")) << busy.out;
+    EXPECT_TRUE(Has(FirstLine(busy.out), "; the database was busy: nothing was stored")) << busy.out;
+    EXPECT_TRUE(SameDb(ReadDb(), before)) << "no LaunchAppPath was stored";
+    ToolResult log = RunKvbreg("log -n 1");
+    EXPECT_TRUE(Has(log.out, "told its running window 0x")) << log.out;
+    EXPECT_TRUE(Has(log.out, "; the database was busy: nothing was stored")) << log.out;
+    ToolResult json = RunKvbreg("log --json -n 1");
+    EXPECT_TRUE(Has(json.out, "\"notes\": 1, \"databaseBusy\": true")) << json.out;
+
+    // A directory where the log belongs: the press goes on, and leaves no entry to read.
+    RemoveLog();
+    ASSERT_TRUE(CreateDirectoryA(PressLogPath().c_str(), nullptr));
+    ToolResult unknown = RunKvbreg("launch \"Scan Desk\"");
+    EXPECT_EQ(unknown.code, 1u) << unknown.out;
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(Has(FirstLine(unknown.err), "kvbreg: pressed for \"Scan Desk\", but what became of the press is not "
+                                            "known: the press log " + PressLogPath() + " holds no entry of it (" +
+                                            PressLogPath() + " is a directory, not a press log"))
+        << unknown.err;
+    RemoveLog();
+    running.Stop();
+    EXPECT_EQ(running.Count("ScannerButton"), 2) << "both presses reached the window";
+}
+
+// What the log cannot show is said, with the same exit code in text and in JSON.
+TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
+{
+    WriteDb(InitialDb());
+    LaunchApplication("Nobody");
+    const Bytes sound = ReadLog();
+    ASSERT_EQ(sound.size(), kLogSize);
+    Bytes newer = sound;
+    PutWord(newer, 8, 2);   // Version
+    const std::string missing = TempPath("no_log") + ".log";
+    struct Case {
+        const char* name;
+        const Bytes* log;
+        std::string args;
+        DWORD code;
+        std::string out, err;   // parts of what each says; "" for nothing on stderr
+    } cases[] = {
+        {"a log of a later version", &newer, "log", 1, "",
+         "kvbreg: " + PressLogPath() + " is a press log of version 2, later than the version 1 this tool reads"},
+        {"a log of a later version, JSON", &newer, "log --json", 1, "\"state\": \"newer\",\n  \"version\": 2,", ""},
+        {"a sound log, JSON", &sound, "log --json", 0, "\"state\": \"usable\",\n  \"version\": 1,", ""},
+        {"a sound log", &sound, "log", 0, "no record matched\n", ""},
+        {"a copy that is not there", nullptr, "log --file \"" + missing + "\"", 1, "",
+         "kvbreg: there is no press log at " + missing},
+        {"a copy that is not there, JSON", nullptr, "log --json --file \"" + missing + "\"", 1,
+         "\"state\": \"missing\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.log)
+            WriteFileBytes(PressLogPath(), *c.log);
+        ToolResult r = RunKvbreg(c.args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(Has(FirstLine(r.err), c.err)) << r.err;
+        }
+        if (c.log) {
+            EXPECT_EQ(ReadLog(), *c.log) << "the log is only read";
+        }
+    }
+}
+
+// Files beside the database: the asides a killed call left and the spares of an earlier
+// version are named; an aside whose process still runs is a change under way; names
+// that are not the library's are not told. None of them is a problem.
+TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
+{
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}}));
+    Process ended = StartSelf("exit_at_once");
+    ASSERT_EQ(ended.Wait(20000), 0u);
+    const DWORD gone = ended.pid();
+    auto aside = [](DWORD process, DWORD number, const char* format) {
+        char name[40];
+        std::snprintf(name, sizeof name, format, static_cast<unsigned long>(process), static_cast<unsigned long>(number));
+        return std::string(name);
+    };
+    const DWORD self = GetCurrentProcessId();
+    struct File { std::string name; size_t size; std::string says; } files[] = {
+        {aside(gone, 1, "AUTOLNCH.%08lX-%08lX"), 400,
+         "left by a call that was killed (process " + std::to_string(gone) + "); the next change removes it"},
+        {aside(self, 0x2a, "AUTOLNCH.%08lx-%08lx"), 0,
+         "being built by process " + std::to_string(self) + ", which still runs"},
+        {"AUTOLNCH.NEW", 800, "a spare that an earlier version of the library kept; the next change removes it"},
+        {"AUTOLNCH.OLD", 1, "a spare that an earlier version of the library kept; the next change removes it"},
+        {"AUTOLNCH.TXT", 5, ""},
+        {aside(gone, 1, "AUTOLNCH.%07lX-%08lX"), 5, ""},
+        {aside(gone, 1, "AUTOLNCH.%08lX_%08lX"), 5, ""},
+    };
+    for (const auto& f : files)
+        WriteFileBytes(WindowsDir() + "\\" + f.name, Bytes(f.size, 'a'));
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 0u) << check.out;
+    EXPECT_TRUE(Has(check.out, "no problems found")) << check.out;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string line = WindowsDir() + "\\" + f.name + " (" + std::to_string(f.size) + (f.size == 1 ? " byte): " : " bytes): ");
+        if (f.says.empty()) {
+            EXPECT_FALSE(Has(check.out, f.name)) << check.out;
+        } else {
+            EXPECT_TRUE(Has(check.out, line + f.says + "\n")) << check.out;
+        }
+        DeleteIfPresent(WindowsDir() + "\\" + f.name);
+    }
+}
+
+KT_CHILD(exit_at_once)
+{
+    (void)argc;
+    (void)argv;
+    return 0;
+}
+
+// The roles unwritable_db.sh runs around the host's immutable flag on the database: a
+// file that can be read and not written, as every standard user's is on Windows Vista
+// and later before "kvbreg share" (Wine lets root write a read-only file).
+KT_CHILD(unwritable_prepare)
+{
+    (void)argc;
+    (void)argv;
+    RemoveLog();
+    WriteDb(ScanAndGoneDb());
+    return 0;
+}
+
+KT_CHILD(unwritable_check)
+{
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> failures;
+    const std::string denied = "(error 5: access is denied)";
+    struct Case {
+        std::string args;
+        std::vector<std::string> firstErr;   // parts of the first line on stderr
+        std::string out;                     // a part of stdout
+    } cases[] = {
+        {"launch \"Gone App\"",
+         {"kvbreg: \"Gone App\" could not be started from \"" + WindowsDir() + "\\nowhere\\missing.exe\" (WinExec ",
+          ") and could not be unregistered; it stays registered"}, ""},
+        {"unregister \"Scan Desk\"",
+         {"kvbreg: could not remove \"Scan Desk\": the database cannot be written " + denied + "; it is still registered"},
+         ""},
+        {"polling off", {"kvbreg: polling off was not stored: the database cannot be written " + denied}, ""},
+        {"install \"Photo Tool\" D:\\photo.exe",
+         {"kvbreg: the database cannot be written " + denied + "; \"Photo Tool\" was not stored"}, ""},
+        {"check", {}, "this process cannot open it for writing " + denied + ": a change made from here is not stored"},
+    };
+    for (const auto& c : cases) {
+        ToolResult r = RunKvbreg(c.args);
+        std::string seen = "kvbreg " + c.args + ": exit code " + std::to_string(r.code) + "\n" + r.out + r.err;
+        if (r.code != 1)
+            failures.push_back("exit code 1 expected; " + seen);
+        for (const auto& part : c.firstErr)
+            if (!Has(FirstLine(r.err), part))
+                failures.push_back("\"" + part + "\" on stderr expected; " + seen);
+        if (!Has(r.out, c.out))
+            failures.push_back("\"" + c.out + "\" on stdout expected; " + seen);
+        if (!SameDb(ReadDb(), ScanAndGoneDb()))
+            failures.push_back("the database changed; " + seen);
+    }
+    for (const auto& f : failures)
+        std::printf("%s\n", f.c_str());
+    return failures.empty() ? 0 : 1;
+}
+
+KT_CHILD(unwritable_cleanup)
+{
+    (void)argc;
+    (void)argv;
+    RemoveLog();
+    RemoveDb();
+    return 0;
 }
 
 // Both programs carry an application manifest (resource 1, type 24): asInvoker, so that

@@ -106,13 +106,9 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     CloseHandle(holder);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.code, 0u);
-    // The system refuses to replace a file in use with ERROR_ACCESS_DENIED (Wine does so
-    // whatever the reader shares), or with ERROR_SHARING_VIOLATION; the line says which.
-    bool said = false;
-    for (DWORD error : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION})
-        said = said || Saw(run, "kvbreg32: the replace of the database keeps being refused (error " +
-                                    std::to_string(error) + "); it is rewritten in place\n");
-    EXPECT_TRUE(said) << Lines(run);
+    // Under Wine the rename over a file held without sharing delete is refused as access denied (5).
+    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused (error 5); it is rewritten in place\n"))
+        << Lines(run);
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
     EXPECT_TRUE(SameDb(ReadDb(), MakeDb(after, {{"Other", "C:\\other.exe"}})));

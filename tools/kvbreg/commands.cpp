@@ -1,7 +1,9 @@
 #include "commands.h"
 #include "access_report.h"
+#include "beside_files.h"
 #include "db_check.h"
 #include "help.h"
+#include "launch_command.h"
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_commands.h"
@@ -13,11 +15,11 @@
 #include <cstdio>
 
 namespace kvbreg {
-namespace {
 
-void Say(const std::string& text)
+int Say(const std::string& text)
 {
     std::fputs((text + "\n").c_str(), stdout);
+    return kExitOk;
 }
 
 int Fail(const std::string& text)
@@ -31,6 +33,8 @@ std::string Quoted(const std::string& text)
     return "\"" + Printable(text) + "\"";
 }
 
+namespace {
+
 // Records the library treats as this application: for registration, names equal
 // without regard to letter case.
 int CountNamed(const DbSnapshot& db, const std::string& name)
@@ -42,17 +46,18 @@ int CountNamed(const DbSnapshot& db, const std::string& name)
     return n;
 }
 
-// The record a button press goes to, matched as the launch dispatch matches: the first
-// whose field equals the text once a to z are upper-cased.
-const kvb::RegistryRecord* PressTarget(const DbSnapshot& db, const std::string& text, bool byCommandLine)
+// Why a change the library refused was not made, as the file now stands: it cannot be
+// read, or this process may not write it, or (when it opens for writing now) another
+// program held the file, or another process the database lock, past the call's bound.
+std::string WhyNotStored(const DbSnapshot& db)
 {
-    for (const auto& r : db.records) {
-        bool match = byCommandLine ? kvb::FieldEqualsUpperCase(r.AppPath, kvb::kAppPathSize, text.c_str(), text.size())
-                                   : kvb::FieldEqualsUpperCase(r.AppName, kvb::kAppNameSize, text.c_str(), text.size());
-        if (match)
-            return &r;
-    }
-    return nullptr;
+    if (!db.opened)
+        return UnreadableText(db);
+    DWORD refusal = WriteRefusal(db.path);
+    if (refusal)
+        return "the database cannot be written (" + RefusalText(refusal) + ")";
+    return "the database cannot be written now: another program held it, or another process its lock, past the "
+           "call's bound";
 }
 
 // A per-user VirtualStore copy of the live database, told when there is one; true then.
@@ -67,11 +72,14 @@ bool SayShadowCopy(const DbSnapshot& db)
 int RunList(const Command&, const Arguments& args)
 {
     DbSnapshot db = ReadLiveDb();
-    if (!db.opened && !db.missing())
-        return Fail(UnreadableText(db));
+    bool unreadable = !db.opened && !db.missing();
     if (args.json) {
         PrintJson(db, AccessJson(db));
-    } else if (!db.opened) {
+        return unreadable ? kExitNo : kExitOk;
+    }
+    if (unreadable)
+        return Fail(UnreadableText(db));
+    if (!db.opened) {
         Say(UnreadableText(db) + " yet; the library creates it on first use");
         SayShadowCopy(db);
     } else {
@@ -90,7 +98,10 @@ int RunShow(const Command& self, const Arguments& args)
     if (!bad.empty())
         return Usage(self, bad);
     DbSnapshot db = ReadLiveDb();
-    if (!db.opened && !db.missing())
+    bool unreadable = !db.opened && !db.missing();
+    if (args.json)
+        return PrintRecordsNamedJson(db, name) > 0 && !unreadable ? kExitOk : kExitNo;
+    if (unreadable)
         return Fail(UnreadableText(db));
     if (PrintRecordsNamed(db, name) == 0)
         return Fail("no application named " + Quoted(name) + " is registered");
@@ -107,23 +118,22 @@ int RunInstall(const Command& self, const Arguments& args)
     if (!bad.empty())
         return Usage(self, bad);
     UINT message = InstallLaunchApp(name.c_str(), command.c_str());
-    if (message == 0)
-        return Fail("the database is full or cannot be written; " + Quoted(name) + " was not stored");
-    // The library reports no failed write; the file itself says whether the record is there.
     DbSnapshot db = ReadLiveDb();
-    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
-    for (size_t i = 0; i < db.records.size(); ++i) {
-        const kvb::RegistryRecord& r = db.records[i];
-        if (matcher.Matches(r.AppName, kvb::kAppNameSize) && kvb::FieldEquals(r.AppPath, kvb::kAppPathSize, command.c_str())) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%04X", message);
-            Say("installed " + Quoted(name) + " as record " + std::to_string(i) + "; a press reaches it as the \"" +
-                KVBREG32_MSG_SCANNER_BUTTON + "\" message (" + hex + ")");
-            return kExitOk;
-        }
+    if (message == 0) {
+        bool full = db.opened && db.count == kvb::kMaxRecordCount && CountNamed(db, name) == 0;
+        return Fail((full ? "the database is full (" + std::to_string(kvb::kMaxRecordCount) + " records)"
+                          : WhyNotStored(db)) + "; " + Quoted(name) + " was not stored");
     }
-    return Fail(db.opened ? "the database could not be written; " + Quoted(name) + " is not in it"
-                          : UnreadableText(db));
+    // Stored, as the library says; the file tells which record holds it.
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", message);
+    std::string where;
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    for (size_t i = 0; i < db.records.size() && where.empty(); ++i)
+        if (matcher.Matches(db.records[i].AppName, kvb::kAppNameSize))
+            where = " as record " + std::to_string(i);
+    return Say("installed " + Quoted(name) + where + "; a press reaches it as the \"" + KVBREG32_MSG_SCANNER_BUTTON +
+               "\" message (" + hex + ")");
 }
 
 int RunUnregister(const Command& self, const Arguments& args)
@@ -132,97 +142,43 @@ int RunUnregister(const Command& self, const Arguments& args)
     std::string bad = CheckText(name, "NAME", kLongestText);
     if (!bad.empty())
         return Usage(self, bad);
-    int before = CountNamed(ReadLiveDb(), name);
+    DbSnapshot before = ReadLiveDb();
     // Made whether or not the database holds it: the still-image launch list may still.
-    UnregisterLaunchApp(name.c_str());
-    int after = CountNamed(ReadLiveDb(), name);
-    if (after > 0)
-        return Fail("the database could not be written; " + Quoted(name) + " is still in it");
-    if (before == 0)
-        Say("no application named " + Quoted(name) + " was registered; nothing to remove");
-    else
-        Say("removed " + Quoted(name) + (before > 1 ? " (" + std::to_string(before) + " records)" : ""));
-    return kExitOk;
-}
-
-// Whether the start that a press just made took place. The library resets the launch
-// event when the start fails; a started application keeps it signalled until it takes
-// the press, and then its window is registered or its pending launch taken.
-bool StartTookPlace(const std::string& name)
-{
-    bool signalled = false;
-    if (HANDLE launched = OpenEventA(SYNCHRONIZE, FALSE, KVBREG32_LAUNCH_EVENT)) {
-        signalled = WaitForSingleObject(launched, 0) == WAIT_OBJECT_0;
-        CloseHandle(launched);
-    }
-    if (signalled)
-        return true;
-    DbSnapshot db = ReadLiveDb();
-    if (db.opened && db.prefs.LaunchPending == 0)
-        return true;
-    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
-    for (const auto& r : db.records)
-        if (matcher.Matches(r.AppName, kvb::kAppNameSize) && IsLiveWindow(r.AppWnd))
-            return true;
-    return false;
-}
-
-int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
-{
-    const std::string& text = args.operands[0];
-    const char* what = byCommandLine ? "COMMAND" : "NAME";
-    std::string bad = CheckText(text, what, kLongestText);
-    if (!bad.empty())
-        return Usage(self, bad);
-    DbSnapshot db = ReadLiveDb();
-    const kvb::RegistryRecord* target = PressTarget(db, text, byCommandLine);
-    if (!target)
-        return Fail(std::string("no application ") + (byCommandLine ? "with the command line " : "named ") +
-                    Quoted(text) + " is registered; nothing was done");
-    std::string name = FieldText(target->AppName, kvb::kAppNameSize);
-    std::string command = FieldText(target->AppPath, kvb::kAppPathSize);
-    bool running = IsLiveWindow(target->AppWnd);
-    if (byCommandLine)
-        LaunchExe(text.c_str());
-    else
-        LaunchApplication(text.c_str());
-    if (running) {
-        Say("pressed for " + Quoted(name) + ": its running window was told");
-        return kExitOk;
-    }
-    // A start that fails because the program is missing or unusable unregisters it.
-    if (CountNamed(ReadLiveDb(), name) == 0)
-        return Fail(Quoted(name) + " could not be started from " + Quoted(command) + " and was unregistered");
-    // Short of memory or resources the start fails and the application stays registered.
-    if (!StartTookPlace(name))
-        return Fail(Quoted(name) + " could not be started from " + Quoted(command) +
-                    " (the system is short of memory or resources); it stays registered");
-    Say("pressed for " + Quoted(name) + ": started " + Quoted(command));
-    return kExitOk;
-}
-
-int RunLaunchByName(const Command& self, const Arguments& args)
-{
-    return RunLaunch(self, args, false);
-}
-
-int RunLaunchByCommand(const Command& self, const Arguments& args)
-{
-    return RunLaunch(self, args, true);
+    BOOL removed = UnregisterLaunchApp(name.c_str());
+    DbSnapshot after = ReadLiveDb();
+    if (!removed || CountNamed(after, name) > 0)
+        return Fail("could not remove " + Quoted(name) + ": " + WhyNotStored(after) +
+                    (after.opened ? "; it is still registered" : ""));
+    if (!after.opened && !after.missing())
+        return Fail(UnreadableText(after) + "; whether " + Quoted(name) + " is still registered is not known");
+    // "Not registered" is said only of a file that was read.
+    if (!before.opened && !before.missing())
+        return Fail(UnreadableText(before) + " before the removal; " + Quoted(name) +
+                    " is not registered now, whether it was is not known");
+    int count = CountNamed(before, name);
+    if (count == 0)
+        return Say("no application named " + Quoted(name) + " was registered; nothing to remove");
+    return Say("removed " + Quoted(name) + (count > 1 ? " (" + std::to_string(count) + " records)" : ""));
 }
 
 int RunPolling(const Command& self, const Arguments& args)
 {
     if (args.operands.empty()) {
-        Say(CheckPollingState() ? "on" : "off");
-        return kExitOk;
+        // The library reads a file it cannot open as "off"; the tool says it cannot.
+        DbSnapshot db = ReadLiveDb();
+        if (!db.opened && !db.missing())
+            return Fail(UnreadableText(db));
+        return Say(CheckPollingState() ? "on" : "off");
     }
     const std::string& state = args.operands[0];
     if (state != "on" && state != "off")
         return Usage(self, "the state is on or off, not " + Quoted(state));
-    SetPollingState(state == "on" ? 1 : 0);
-    Say(std::string("polling ") + (CheckPollingState() ? "on" : "off"));
-    return kExitOk;
+    if (!SetPollingState(state == "on" ? 1 : 0))
+        return Fail("polling " + state + " was not stored: " + WhyNotStored(ReadLiveDb()));
+    DbSnapshot db = ReadLiveDb();
+    if (!db.opened)
+        return Fail(UnreadableText(db) + "; whether polling " + state + " was stored is not known");
+    return Say(std::string("polling ") + (db.prefs.PollingState ? "on" : "off"));
 }
 
 // A yes-or-no question the library answers about a command line: the answer printed,
@@ -263,18 +219,30 @@ int RunCheck(const Command& self, const Arguments& args)
         if (!db.missing())
             return Fail(UnreadableText(db));
         Say(UnreadableText(db) + " yet; the library creates it on first use");
+        for (const auto& beside : FilesBesideDb(db))
+            Say(Printable(beside));
         // Programs that were redirected made their own copy instead: each sees another database.
         return SayShadowCopy(db) ? kExitNo : kExitOk;
     }
     Say(db.path + ": " + Counted(db.size, "byte") + ", " + Counted(db.count, "record") + " counted");
     std::vector<std::string> problems = FindProblems(db);
+    std::vector<std::string> notes = FindNotes(db);
     if (!args.hasFile) {
         Say(AccessText(ReadFileAccess(db.path)));
+        // Whoever else may write it, this process may not: every change made from here is refused.
+        DWORD refusal = WriteRefusal(db.path);
+        if (refusal)
+            problems.insert(problems.begin(), "this process cannot open it for writing (" + RefusalText(refusal) +
+                                                  "): a change made from here is not stored");
+        for (const auto& beside : FilesBesideDb(db))
+            notes.push_back(beside);
         ShadowCopy shadow = FindShadowCopy(db);
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
         AddPressLogProblems(problems);
     }
+    for (const auto& n : notes)
+        Say(Printable(n));
     if (problems.empty()) {
         Say("no problems found");
         return kExitOk;
@@ -285,25 +253,30 @@ int RunCheck(const Command& self, const Arguments& args)
     return kExitNo;
 }
 
+enum class Shared { Done, NotKept, Refused };
+
 // Gives the Users group read and write access to one of the files every user writes.
-int ShareWithUsers(const std::string& path, const std::string& whatItGives)
+Shared ShareWithUsers(const std::string& path, const std::string& whatItGives)
 {
     bool changed = false;
     DWORD error = ShareFile(path, &changed);
-    if (error != ERROR_SUCCESS)
-        return Fail("could not give the Users group read and write access to " + path + " (error " +
-                    std::to_string(error) + (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
+    if (error != ERROR_SUCCESS) {
+        Fail("could not give the Users group read and write access to " + path + " (error " + std::to_string(error) +
+             (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
+        return Shared::Refused;
+    }
     if (!changed) {
         Say("every user may read and write it already; its access rights are unchanged");
-        return kExitOk;
+        return Shared::Done;
     }
     // Said as the file now stands: a file system may keep less than it was given.
-    if (ReadFileAccess(path).everyUserMayWrite)
+    if (ReadFileAccess(path).everyUserMayWrite) {
         Say("gave the built-in Users group read and write access to it; " + whatItGives);
-    else
-        Say("gave the built-in Users group read and write access to it, but the file system did not keep that "
-            "entry: not every user may write it");
-    return kExitOk;
+        return Shared::Done;
+    }
+    Say("gave the built-in Users group read and write access to it");
+    Fail("the file system did not keep that entry: not every user may write " + path);
+    return Shared::NotKept;
 }
 
 int RunShare(const Command&, const Arguments&)
@@ -320,9 +293,9 @@ int RunShare(const Command&, const Arguments&)
     if (!db.opened)
         return Fail(UnreadableText(db) + "; nothing was shared");
     Say(created ? "created " + db.path : db.path + " is there");
-    int shared = ShareWithUsers(db.path, "every user now shares this database");
-    if (shared != kExitOk)
-        return shared;
+    Shared dbShared = ShareWithUsers(db.path, "every user now shares this database");
+    if (dbShared == Shared::Refused)
+        return kExitNo;
     // The press log beside it, made by the library's own code when it is missing, as
     // the first press would make it: presses of every user are logged in it.
     const char* logPath = kvb::PressLogPath();
@@ -333,7 +306,8 @@ int RunShare(const Command&, const Arguments&)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Fail(std::string("the press log ") + logPath + " cannot be made; it was not shared");
     Say(logCreated ? std::string("created ") + logPath : std::string(logPath) + " is there");
-    return ShareWithUsers(logPath, "every user's presses are now logged in it");
+    Shared logShared = ShareWithUsers(logPath, "every user's presses are now logged in it");
+    return dbShared == Shared::Done && logShared == Shared::Done ? kExitOk : kExitNo;
 }
 
 int RunHelp(const Command& self, const Arguments& args)
@@ -353,11 +327,15 @@ const Command kCommands[] = {
     {"list", "", kOptionJson, 0, 0, "show every registered application",
      "Shows the database: the polling switch, the default application, whether a launch\n"
      "is pending, and one line per application with its window (\"?\" after a window\n"
-     "that no longer exists) and command line.\n"
-     "  --json   the same for scripts, as one JSON object (text in UTF-8)",
+     "that no longer exists) and command line. Exit code 1 when it cannot be read.\n"
+     "  --json   the same for scripts, as one JSON object (text in UTF-8) whose state\n"
+     "           is usable, missing or unreadable (with the error)",
      RunList},
-    {"show", "NAME", 0, 1, 1, "show one application in full",
-     "Shows every record whose name is NAME, letter case aside. Exit code 1 when none is.",
+    {"show", "NAME", kOptionJson, 1, 1, "show one application in full",
+     "Shows every record whose name is NAME, letter case aside. Exit code 1 when none is,\n"
+     "or when the database cannot be read.\n"
+     "  --json   the same for scripts, as one JSON object with the database's state and\n"
+     "           the matching records",
      RunShow},
     {"install", "NAME COMMAND", 0, 2, 2, "install an application without a window",
      "Registers NAME with the command line that starts it, as a setup program does;\n"
@@ -367,20 +345,23 @@ const Command kCommands[] = {
      RunInstall},
     {"unregister", "NAME", 0, 1, 1, "remove an application",
      "Removes every record named NAME (letter case aside) and its entry in the\n"
-     "still-image launch list. Removing a name that is not there is not an error.",
+     "still-image launch list. Removing a name that is not there is not an error.\n"
+     "Exit code 1 when the removal was not made, or the database could not be read.",
      RunUnregister},
     {"launch", "NAME", 0, 1, 1, "press the button for an application",
      "Acts as a press of the scanner's button for NAME: a running application is told,\n"
      "one without a window is started from its command line (and unregistered when its\n"
-     "program is missing or unusable). Exit code 1 when nothing was pressed for or\n"
-     "the application could not be started.",
+     "program is missing or unusable). Says what became of the press as its entry in\n"
+     "the press log tells it. Exit code 1 when nothing was pressed for, the application\n"
+     "could not be told or started, or the log holds no entry of the press.",
      RunLaunchByName},
     {"launch-exe", "COMMAND", 0, 1, 1, "press the button for a command line",
      "As launch, finding the application by its command line (letter case aside).",
      RunLaunchByCommand},
     {"polling", "[on|off]", 0, 0, 1, "show or switch button polling",
      "Without a state, prints on or off. With one, switches the legacy button manager's\n"
-     "polling (on Windows before the still-image service, every top-level window is told).",
+     "polling (on Windows before the still-image service, every top-level window is told).\n"
+     "Exit code 1 when the state was not stored, or the database cannot be read.",
      RunPolling},
     {"pending", "COMMAND", 0, 1, 1, "take a pending launch of a command line",
      "Prints pending (exit code 0) when the last press started COMMAND and no one has\n"
@@ -398,10 +379,12 @@ const Command kCommands[] = {
     {"check", "", kOptionFile, 0, 0, "look for problems in the database",
      "Reads the database without changing it and reports every problem found: a length\n"
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
-     "that designates no record, names held by more than one record. For the live one it\n"
-     "also tells whether every user may write it, and reports a per-user copy under this\n"
-     "user's VirtualStore that shadows it, and reads the press log: a log that presses\n"
-     "cannot write, and applications whose last presses all failed the same way.\n"
+     "that designates no record, names held by more than one record. Whole records past\n"
+     "the count are told, but are no problem: the next change trims them. For the live\n"
+     "one it also tells whether every user may write it, reports a file this process\n"
+     "cannot write and a per-user copy under this user's VirtualStore that shadows it,\n"
+     "names the files a killed call left beside it, and reads the press log: a log that\n"
+     "presses cannot write, and applications whose last presses all failed the same way.\n"
      "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
@@ -411,13 +394,15 @@ const Command kCommands[] = {
      "and write access to each, keeping the rights they inherit from the Windows directory.\n"
      "Without it, on Windows Vista and later a standard user's change is refused, or goes to\n"
      "that user's own copy under VirtualStore that no other user or program sees. Running it again changes nothing.\n"
-     "Exit code 1 when a file could not be created or its rights not changed.",
+     "Exit code 1 when a file could not be created or its rights not changed, or when the\n"
+     "file system did not keep the entry for Users.",
      RunShare},
     {"log", "", kOptionJson | kOptionFile | kOptionCount, 0, 0, "show what became of the last button presses",
      "Shows the press log (AUTOLNCH.LOG beside the database), newest first: for each call\n"
      "of LaunchApplication or LaunchExe its time (UTC), the argument, the program that\n"
      "pressed (with the still-image device and event when the service started it), the\n"
-     "record found and what became of the press. Exit code 1 when the log cannot be read.\n"
+     "record found and what became of the press. Exit code 1 when the log cannot be read,\n"
+     "and for a --file that is not there.\n"
      "  --json   the same for scripts, as one JSON object (text in UTF-8)\n"
      "  -n N     only the newest N presses\n"
      "  --file PATH   read a copy of a press log instead of the live one",

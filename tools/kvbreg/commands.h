@@ -23,6 +23,13 @@ struct Command {
 const Command* FindCommand(const std::string& name);
 const Command* AllCommands(size_t& count);
 
+// One line on stdout; gives kExitOk, for a command that ends with it.
+int Say(const std::string& text);
+// "kvbreg: text" as one line on stderr; gives kExitNo.
+int Fail(const std::string& text);
+// The text in double quotes, control characters shown as '?'.
+std::string Quoted(const std::string& text);
+
 // Prints "kvbreg COMMAND: complaint" as the one line on stderr and gives kExitUsage.
 int Usage(const Command& command, const std::string& complaint);
 

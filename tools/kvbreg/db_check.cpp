@@ -18,9 +18,10 @@ void CheckLength(const DbSnapshot& db, std::vector<std::string>& problems)
                            Num(kvb::kRecordsOffset) + "-byte header");
         return;
     }
-    unsigned long long need = kvb::RecordOffset(db.count);
-    if (db.size == need)
+    // Whole records past the count are what a writer left there: a note, not damage.
+    if (FitOfLength(db) != LengthFit::Damaged)
         return;
+    unsigned long long need = kvb::RecordOffset(db.count);
     std::string text = "the file is " + Num(db.size) + " bytes long, but its count of " +
                        Counted(db.count, "record") + " needs " + Num(need) + " bytes";
     if (db.size < need)
@@ -103,6 +104,18 @@ void CheckDuplicateNames(const DbSnapshot& db, std::vector<std::string>& problem
 }
 
 } // namespace
+
+std::vector<std::string> FindNotes(const DbSnapshot& db)
+{
+    std::vector<std::string> notes;
+    if (FitOfLength(db) == LengthFit::StaleRecords) {
+        unsigned long long stale = StaleRecords(db);
+        notes.push_back("the file holds " + Counted(stale, "whole record") + " past its count of " + Num(db.count) +
+                        " (" + Counted(stale * kvb::kRecordSize, "byte") +
+                        "): harmless, trimmed by the next change");
+    }
+    return notes;
+}
 
 std::vector<std::string> FindProblems(const DbSnapshot& db)
 {

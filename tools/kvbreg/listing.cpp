@@ -57,6 +57,45 @@ std::string Pad(const std::string& text, size_t width)
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// "database", "state", and for a file that cannot be read its error and the reason in words.
+void StateMembers(const DbSnapshot& db)
+{
+    Line("  \"database\": " + JsonString(db.path) + ",");
+    Line("  \"state\": \"" + StateWord(db) + "\",");
+    if (!db.opened && !db.missing()) {
+        Line("  \"error\": " + std::to_string(db.error) + ",");
+        Line("  \"trouble\": " + JsonString(UnreadableText(db)) + ",");
+    }
+}
+
+std::string RecordJson(const DbSnapshot& db, size_t i)
+{
+    const kvb::RegistryRecord& r = db.records[i];
+    return "{\"index\": " + std::to_string(i) + ", \"name\": " + JsonString(Name(r)) +
+           ", \"commandLine\": " + JsonString(CommandLine(r)) + ", \"window\": " + std::to_string(r.AppWnd) +
+           ", \"windowAlive\": " + (IsLiveWindow(r.AppWnd) ? "true" : "false") +
+           ", \"newFlag\": " + std::to_string(r.NewFlag) + "}";
+}
+
+void Applications(const DbSnapshot& db, const std::vector<size_t>& indexes)
+{
+    Line(indexes.empty() ? "  \"applications\": []" : "  \"applications\": [");
+    for (size_t n = 0; n < indexes.size(); ++n)
+        Line("    " + RecordJson(db, indexes[n]) + (n + 1 < indexes.size() ? "," : ""));
+    if (!indexes.empty())
+        Line("  ]");
+}
+
+std::vector<size_t> Named(const DbSnapshot& db, const std::string& name)
+{
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < db.records.size(); ++i)
+        if (matcher.Matches(db.records[i].AppName, kvb::kAppNameSize))
+            indexes.push_back(i);
+    return indexes;
+}
+
 } // namespace
 
 bool IsLiveWindow(DWORD value)
@@ -70,7 +109,7 @@ std::string UnreadableText(const DbSnapshot& db)
         return "the Windows directory gives no usable path for the database";
     if (db.missing())
         return "there is no database at " + db.path;
-    return "cannot open " + db.path + " (error " + std::to_string(db.error) + ")";
+    return "cannot open " + db.path + " (" + RefusalText(db.error) + ")";
 }
 
 void PrintTable(const DbSnapshot& db)
@@ -92,18 +131,27 @@ void PrintTable(const DbSnapshot& db)
         Line(Pad(std::to_string(i), 6) + Pad(Printable(Name(r)), nameWidth + 2) + Pad(window, 12) +
              Printable(CommandLine(r)));
     }
-    if (db.records.size() < db.count || db.size != kvb::RecordOffset(db.count))
+    if (FitOfLength(db) == LengthFit::Damaged)
         std::fputs("kvbreg: the file's length does not match its count; \"kvbreg check\" says more\n", stderr);
+}
+
+std::string StateWord(const DbSnapshot& db)
+{
+    if (db.path.empty())
+        return "noPath";
+    if (db.missing())
+        return "missing";
+    return db.opened ? "usable" : "unreadable";
 }
 
 void PrintJson(const DbSnapshot& db, const std::vector<std::string>& extra)
 {
     Line("{");
-    Line("  \"database\": " + JsonString(db.path) + ",");
+    StateMembers(db);
     for (const auto& member : extra)
         Line("  " + member + ",");
     if (!db.opened) {
-        Line("  \"exists\": false,");
+        Line(std::string("  \"exists\": ") + (db.missing() || db.path.empty() ? "false" : "true") + ",");
         Line("  \"applications\": []");
         Line("}");
         return;
@@ -116,27 +164,31 @@ void PrintJson(const DbSnapshot& db, const std::vector<std::string>& extra)
     Line("  \"firstTimeFlag\": " + std::to_string(db.prefs.FirstTimeFlag) + ",");
     Line("  \"launchPending\": " + std::to_string(db.prefs.LaunchPending) + ",");
     Line("  \"launchAppPath\": " + JsonString(FieldText(db.prefs.LaunchAppPath, kvb::kAppPathSize)) + ",");
-    Line(db.records.empty() ? "  \"applications\": []" : "  \"applications\": [");
-    for (size_t i = 0; i < db.records.size(); ++i) {
-        const kvb::RegistryRecord& r = db.records[i];
-        Line("    {\"index\": " + std::to_string(i) + ", \"name\": " + JsonString(Name(r)) +
-             ", \"commandLine\": " + JsonString(CommandLine(r)) + ", \"window\": " + std::to_string(r.AppWnd) +
-             ", \"windowAlive\": " + (IsLiveWindow(r.AppWnd) ? "true" : "false") +
-             ", \"newFlag\": " + std::to_string(r.NewFlag) + "}" + (i + 1 < db.records.size() ? "," : ""));
-    }
-    if (!db.records.empty())
-        Line("  ]");
+    std::vector<size_t> all(db.records.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    Applications(db, all);
     Line("}");
+}
+
+size_t PrintRecordsNamedJson(const DbSnapshot& db, const std::string& name)
+{
+    std::vector<size_t> found = Named(db, name);
+    Line("{");
+    StateMembers(db);
+    Line("  \"name\": " + JsonString(name) + ",");
+    if (db.opened)
+        Line("  \"defaultApp\": " + std::to_string(db.prefs.DefaultApp) + ",");
+    Applications(db, found);
+    Line("}");
+    return found.size();
 }
 
 int PrintRecordsNamed(const DbSnapshot& db, const std::string& name)
 {
-    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
     int shown = 0;
-    for (size_t i = 0; i < db.records.size(); ++i) {
+    for (size_t i : Named(db, name)) {
         const kvb::RegistryRecord& r = db.records[i];
-        if (!matcher.Matches(r.AppName, kvb::kAppNameSize))
-            continue;
         if (shown++)
             Line("");
         bool isDefault = db.prefs.DefaultApp >= 0 && static_cast<size_t>(db.prefs.DefaultApp) == i;

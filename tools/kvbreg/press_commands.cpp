@@ -9,9 +9,11 @@ int RunLog(const Command&, const Arguments& args)
     PressLogView log = args.hasFile ? ReadPressLogFile(args.file) : ReadLivePressLog();
     size_t limit = args.hasCount ? args.count : kvb::kLogSlots;
     std::string trouble = PressLogTrouble(log);
+    // A live log that is not there yet is as it should be; a copy named that is not there is not.
+    bool missingIsFine = log.missing() && !args.hasFile;
     if (args.json) {
         PrintPressLogJson(log, limit);
-        return log.usable() || log.missing() ? kExitOk : kExitNo;
+        return log.usable() || missingIsFine ? kExitOk : kExitNo;
     }
     if (log.missing() && args.hasFile) {
         std::fputs(("kvbreg: there is no press log at " + log.path + "\n").c_str(), stderr);

@@ -42,7 +42,8 @@ std::string Result(const kvb::PressLogEntry& e)
     if (Found(e))
         text += "record " + std::to_string(e.RecordIndex) + " \"" +
                 Printable(Field(e.RecordName, sizeof e.RecordName)) + "\": ";
-    return text + OutcomeText(e);
+    std::string notes = NotesText(e);
+    return text + OutcomeText(e) + (notes.empty() ? "" : "; " + notes);
 }
 
 std::string JsonEntry(const kvb::PressLogEntry& e)
@@ -66,6 +67,8 @@ std::string JsonEntry(const kvb::PressLogEntry& e)
            ", \"outcome\": \"" + OutcomeWord(e) + "\"" +
            ", \"window\": " + std::to_string(e.Window) +
            ", \"result\": " + std::to_string(e.Result) +
+           ", \"notes\": " + std::to_string(e.Notes) +
+           ", \"databaseBusy\": " + (DatabaseWasBusy(e) ? "true" : "false") +
            ", \"text\": " + JsonString(OutcomeText(e)) + "}";
 }
 
@@ -95,6 +98,7 @@ void PrintPressLogJson(const PressLogView& log, size_t limit)
     Line("{");
     Line("  \"log\": " + JsonString(log.path) + ",");
     Line("  \"state\": \"" + PressLogStateWord(log) + "\",");
+    Line("  \"version\": " + PressLogVersion(log) + ",");
     std::string trouble = PressLogTrouble(log);
     if (!trouble.empty())
         Line("  \"trouble\": " + JsonString(trouble) + ",");

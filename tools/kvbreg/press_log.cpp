@@ -22,6 +22,13 @@ PressOutcome Outcome(const kvb::PressLogEntry& e)
     return static_cast<PressOutcome>(e.Outcome);
 }
 
+std::string Argument(const kvb::PressLogEntry& e)
+{
+    return FieldText(e.Argument, sizeof e.Argument);
+}
+
+} // namespace
+
 std::string ExecText(DWORD result)
 {
     std::string reason;
@@ -37,13 +44,6 @@ std::string ExecText(DWORD result)
     }
     return "WinExec " + std::to_string(result) + reason;
 }
-
-std::string Argument(const kvb::PressLogEntry& e)
-{
-    return FieldText(e.Argument, sizeof e.Argument);
-}
-
-} // namespace
 
 bool PressLogView::missing() const
 {
@@ -80,6 +80,13 @@ PressLogView ReadPressLogFile(const std::string& path)
     std::sort(log.entries.begin(), log.entries.end(),
               [](const kvb::PressLogEntry& a, const kvb::PressLogEntry& b) { return a.Number > b.Number; });
     return log;
+}
+
+std::string PressLogVersion(const PressLogView& log)
+{
+    bool ours = log.file && log.file->error == 0 &&
+                (log.file->state == kvb::LogState::Usable || log.file->state == kvb::LogState::Newer);
+    return ours ? std::to_string(log.file->header.Version) : "null";
 }
 
 std::string PressLogStateWord(const PressLogView& log)
@@ -128,8 +135,10 @@ std::string PressLogTrouble(const PressLogView& log)
         what = log.path + " is a press log with a damaged header";
         break;
     case kvb::LogState::Newer:
-        return log.path + " is a press log of version " + std::to_string(f.header.Version) + ", later than this tool's " +
-               std::to_string(kvb::kLogVersion) + "; presses are not logged by this library's version";
+        // Its layout is the later version's own: neither its entries nor its length are ours to judge.
+        return log.path + " is a press log of version " + std::to_string(f.header.Version) +
+               ", later than the version " + std::to_string(kvb::kLogVersion) +
+               " this tool reads; a kvbreg of that version shows its entries";
     }
     if (what.empty())
         return f.writable ? "" : log.path + " cannot be written; presses are not logged";
@@ -170,7 +179,8 @@ std::string OutcomeText(const kvb::PressLogEntry& e)
     case PressOutcome::NotStartedUnregistered:
         return "could not start " + command + " (" + ExecText(e.Result) + ") and was unregistered";
     case PressOutcome::NotStartedNotUnregistered:
-        return "could not start " + command + " (" + ExecText(e.Result) + ") and could not be unregistered";
+        return "could not start " + command + " (" + ExecText(e.Result) +
+               ") and could not be unregistered; it stays registered";
     case PressOutcome::NoRecord:
         return "no record matched";
     case PressOutcome::ArgumentRefused:
@@ -180,6 +190,16 @@ std::string OutcomeText(const kvb::PressLogEntry& e)
         return "the database could not be opened";
     }
     return "outcome " + std::to_string(e.Outcome);
+}
+
+std::string NotesText(const kvb::PressLogEntry& e)
+{
+    return DatabaseWasBusy(e) ? "the database was busy: nothing was stored" : "";
+}
+
+bool DatabaseWasBusy(const kvb::PressLogEntry& e)
+{
+    return (e.Notes & kvb::kPressNoteDatabaseBusy) != 0;
 }
 
 std::string FailureText(const kvb::PressLogEntry& e)

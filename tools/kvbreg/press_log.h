@@ -27,12 +27,20 @@ PressLogView ReadPressLogFile(const std::string& path);
 std::string PressLogTrouble(const PressLogView& log);
 
 // The state as a word for scripts: usable, missing, directory, unreadable, cutShort,
-// tooLong, foreign, damaged, noPath.
+// tooLong, foreign, damaged, newer, noPath.
 std::string PressLogStateWord(const PressLogView& log);
+// The Version of a log whose mark is ours and whose header holds together or is of a
+// later version, as JSON: "1", "2", or "null" for any other.
+std::string PressLogVersion(const PressLogView& log);
 
 std::string CallName(const kvb::PressLogEntry& e);
+// WinExec's result with what it means: "WinExec 3: the path was not found".
+std::string ExecText(DWORD result);
 std::string OutcomeWord(const kvb::PressLogEntry& e);   // told, started, notStartedKept, ...
 std::string OutcomeText(const kvb::PressLogEntry& e);   // "told its running window 0x00010064"
+// What the entry's Notes add, "the database was busy: nothing was stored", or "".
+std::string NotesText(const kvb::PressLogEntry& e);
+bool DatabaseWasBusy(const kvb::PressLogEntry& e);
 // What went wrong, as the end of "the last 3 presses for X ...", or "" for a press that
 // did what it was asked.
 std::string FailureText(const kvb::PressLogEntry& e);

@@ -68,8 +68,44 @@ DbSnapshot ReadLiveDb()
         db.error = ERROR_BUFFER_OVERFLOW;   // the Windows directory gives no usable path
         return db;
     }
-    kvb::RegDbLock lock{kvb::Deadline(kvb::kReadCallBoundMs)};
+    // Held for the read alone, so that no change of the library's is seen half-made.
+    // cppcheck-suppress unreadVariable
+    const kvb::RegDbLock held(kvb::Deadline(kvb::kReadCallBoundMs));
     return ReadDbFile(path);
+}
+
+DWORD WriteRefusal(const std::string& path)
+{
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.get() == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+std::string RefusalText(DWORD error)
+{
+    std::string text = "error " + std::to_string(error);
+    switch (error) {
+    case ERROR_ACCESS_DENIED: return text + ": access is denied";
+    case ERROR_SHARING_VIOLATION: return text + ": another program holds it open";
+    case ERROR_WRITE_PROTECT: return text + ": the medium is write-protected";
+    default: return text;
+    }
+}
+
+LengthFit FitOfLength(const DbSnapshot& db)
+{
+    if (db.size < kvb::kRecordsOffset)
+        return LengthFit::Damaged;
+    unsigned long long need = kvb::RecordOffset(db.count);
+    if (db.size == need)
+        return LengthFit::Exact;
+    return db.size > need && (db.size - need) % kvb::kRecordSize == 0 ? LengthFit::StaleRecords : LengthFit::Damaged;
+}
+
+unsigned long long StaleRecords(const DbSnapshot& db)
+{
+    unsigned long long need = kvb::RecordOffset(db.count);
+    return db.size > need ? (db.size - need) / kvb::kRecordSize : 0;
 }
 
 std::string FieldText(const char* field, size_t size)

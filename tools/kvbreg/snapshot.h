@@ -30,6 +30,21 @@ DbSnapshot ReadLiveDb();
 // Any copy of a database, read-only; the live database is not touched.
 DbSnapshot ReadDbFile(const std::string& path);
 
+// Whether this process may open the file for writing (nothing is written): 0 when it
+// may, else the error the open gave, such as ERROR_ACCESS_DENIED for a file this user
+// may not change or ERROR_SHARING_VIOLATION for one another program holds.
+DWORD WriteRefusal(const std::string& path);
+// That error in words: "error 5: access is denied".
+std::string RefusalText(DWORD error);
+
+// How the file's length stands to its count: as the count needs it, longer by whole
+// records that a writer left past the count (stale, trimmed by the next change), or
+// neither (a file cut short, shorter than its header, or with bytes that make no record).
+enum class LengthFit { Exact, StaleRecords, Damaged };
+LengthFit FitOfLength(const DbSnapshot& db);
+// The whole records past the count, for LengthFit::StaleRecords.
+unsigned long long StaleRecords(const DbSnapshot& db);
+
 // The text of a record's or block's fixed field, ending at its NUL or the field's end.
 std::string FieldText(const char* field, size_t size);
 

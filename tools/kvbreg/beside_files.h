@@ -1,0 +1,14 @@
+// The files the library leaves beside the live database: the asides a call builds and
+// moves into place ("AUTOLNCH.<process>-<number>"), which a killed call leaves behind,
+// and the two spares an earlier version of the library kept between removals.
+#pragma once
+#include "snapshot.h"
+#include <string>
+#include <vector>
+
+namespace kvbreg {
+
+// One line each, naming the file, its size and what it is; none when nothing is there.
+std::vector<std::string> FilesBesideDb(const DbSnapshot& live);
+
+} // namespace kvbreg
