@@ -82,6 +82,19 @@ bool HasOneNameOnly(const char* path)
     return one;
 }
 
+// Whether deleting the name deletes the name alone. Under Wine a host's symbolic link
+// opens as the file it names, and DeleteFileA deletes that file and leaves the link; on
+// Windows the link itself is opened here, and deleting it deletes the link.
+bool DeletesAsAName(const char* path)
+{
+    HANDLE h = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool itself = ReachedAsItself(h, path);
+    CloseHandle(h);
+    return itself;
+}
+
 } // namespace
 
 HANDLE CreateAside(char (&path)[MAX_PATH])
@@ -152,6 +165,12 @@ void DropStaleAsides(const RegDbLock& held)
         char path[MAX_PATH];
         if (!stale || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !BesideDb(found.cFileName, path))
             continue;
+        // A link another program put there to some other file: deleting it could delete
+        // that file, so it stays; no call of ours opens it.
+        if (!DeletesAsAName(path)) {
+            OutputDebugStringA("kvbreg32: a name beside the database links to another file; it is left alone\n");
+            continue;
+        }
         // A spare may carry the read-only attribute of the file it was; a link (or a
         // second name) goes as a name alone and leaves what it names as it is.
         if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED && HasOneNameOnly(path) &&

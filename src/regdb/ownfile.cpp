@@ -117,6 +117,11 @@ bool IsOwnPlainFile(HANDLE file, const char* path)
     return names == 1 && ResolvesToItsPath(file, path);
 }
 
+bool ReachedAsItself(HANDLE file, const char* path)
+{
+    return ResolvesToItsPath(file, path);
+}
+
 HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share)
 {
     HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,

@@ -22,4 +22,9 @@ HANDLE CreateOwnFile(const char* path, DWORD access);
 // Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
 bool IsOwnPlainFile(HANDLE file, const char* path);
 
+// Whether the file opened at `path` is reached as itself: the system resolves it to
+// `path`, not through a link to another path. A second name of a file is reached as
+// itself; a file opened through a host's symbolic link under Wine is not.
+bool ReachedAsItself(HANDLE file, const char* path);
+
 } // namespace kvb

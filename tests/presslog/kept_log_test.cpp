@@ -1,6 +1,7 @@
 // What a press never writes: a log of a later version, and whatever file the log's name
 // only leads to (a symbolic link, a second name). The press itself is told as always.
 #include "support/files.h"
+#include "support/links.h"
 #include "support/logimage.h"
 #include "support/processes.h"
 #include "support/windows.h"

@@ -32,10 +32,10 @@ Process ChildHoldingLock(const std::string& role, const std::string& args)
     return child;
 }
 
-DWORD MsToTakeLock(bool& owned)
+DWORD MsToTakeLock(bool& owned, DWORD boundMs = kvb::kSetupCallBoundMs)
 {
     Stopwatch wait;
-    kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)};
+    kvb::RegDbLock lock{kvb::Deadline(boundMs)};
     owned = lock.owned();
     return wait.Ms();
 }
@@ -175,13 +175,16 @@ TEST(RegDbLock, AnAbandonedLockCountsAsTaken)
     EXPECT_LT(waited, kNoHangMs) << "no wait for a lock nobody holds";
 }
 
+// The wait ends at the call's deadline, however long the holder keeps the lock, and the
+// lock is then not owned: a bound shorter than the hold shows both.
 TEST(RegDbLock, TheWaitIsBounded)
 {
-    Process child = ChildHoldingLock("holdlock", "9000");
+    constexpr DWORD kBoundMs = 1500;
+    Process child = ChildHoldingLock("holdlock", "6000");
     bool owned = true;
-    DWORD waited = MsToTakeLock(owned);
+    DWORD waited = MsToTakeLock(owned, kBoundMs);
     EXPECT_FALSE(owned) << "took a lock another process holds";
-    EXPECT_GE(waited, SawPauseOf(kvb::kSetupCallBoundMs));
-    EXPECT_LT(waited, kvb::kSetupCallBoundMs + kNoHangMs);
+    EXPECT_GE(waited, SawPauseOf(kBoundMs));
+    EXPECT_LT(waited, kBoundMs + kNoHangMs);
     child.Kill();
 }

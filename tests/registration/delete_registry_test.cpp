@@ -2,10 +2,19 @@
 #include "regdb/registry.h"
 #include "registration/records.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/same_db.h"
+#include "support/test_main.h"
 #include <gtest/gtest.h>
 
 using namespace kt;
+
+KT_CHILD(endnow)
+{
+    (void)argc;
+    (void)argv;
+    return 0;
+}
 
 namespace {
 
@@ -94,48 +103,59 @@ TEST(DeleteRegistry, DefaultAppIsClearedOnlyWhenItsOwnRecordGoes)
     }
 }
 
+// The id of a process that has ended: its asides are stale.
+DWORD EndedProcessId()
+{
+    Process child = StartSelf("endnow");
+    DWORD pid = child.pid();
+    EXPECT_EQ(child.Wait(20000), 0u) << "the child did not end";
+    return pid;
+}
+
 // The new file is built beside the old one and moved over it. When it cannot be moved,
-// because the file is held open elsewhere, the file is rewritten where it is.
+// because a reader that does not share deletion holds the file, the file is rewritten
+// where it is. Either way the file is the same, with its attributes, and what a killed
+// call or an earlier version of the library left beside it is gone; only an aside of a
+// process that still runs stays, as it was.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    enum class Left { Nothing, JunkSpare, SecondName, JunkSecondName, SpareAndSecondName, SecondNameAndSpare };
+    enum class Left { Nothing, EarlierSpares, EarlierSecondName, EndedAside, RunningAside };
     struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
-        {"a file left aside by a process that died", Left::JunkSpare, false},
-        {"a second name of the file left by a process that died", Left::SecondName, false},
-        {"an old file left under the second name", Left::JunkSecondName, false},
-        {"a spare, and a second name of the file beside it", Left::SpareAndSecondName, false},
-        {"a second name of the file where the spare was", Left::SecondNameAndSpare, false},
-        {"the file held open by a reader", Left::Nothing, true},
+        {"nothing", Left::Nothing, false},
+        {"the two spares an earlier version kept", Left::EarlierSpares, false},
+        {"a second name of the file left by an earlier version's removal that died", Left::EarlierSecondName, false},
+        {"an aside of a process that died", Left::EndedAside, false},
+        {"an aside of a process that runs", Left::RunningAside, false},
+        {"the file held open by a reader that does not share deletion", Left::Nothing, true},
     };
+    const Bytes junk(1000, 0xEE);
+    const std::string endedAside = AsidePath(EndedProcessId(), 0x00000123);
+    // This process's own pid, with a number its calls never use.
+    const std::string runningAside = AsidePath(GetCurrentProcessId(), 0x7F000001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteSideFiles();
+        ASSERT_TRUE(DeleteFilesBesideDb());
         SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
         // The file's attributes are its own under every name: dropping a second name must
         // not take them.
         ASSERT_TRUE(SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-        if (c.left == Left::JunkSpare)
-            WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
-        if (c.left == Left::SecondName) {
-            ASSERT_TRUE(CreateHardLinkA(KeptPath().c_str(), RegDbPath().c_str(), nullptr));
+        if (c.left == Left::EarlierSpares) {
+            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.NEW", junk);
+            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.OLD", junk);
         }
-        if (c.left == Left::JunkSecondName)
-            WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
-        // A removal killed between the second name and the replace, with the spare under
-        // either of the two names.
-        if (c.left == Left::SpareAndSecondName) {
-            WriteFileBytes(SparePath(), Bytes(1000, 0xEE));
-            ASSERT_TRUE(CreateHardLinkA(KeptPath().c_str(), RegDbPath().c_str(), nullptr));
+        if (c.left == Left::EarlierSecondName) {
+            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.NEW", junk);
+            ASSERT_TRUE(CreateHardLinkA((WindowsDir() + "\\AUTOLNCH.OLD").c_str(), RegDbPath().c_str(), nullptr));
         }
-        if (c.left == Left::SecondNameAndSpare) {
-            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), RegDbPath().c_str(), nullptr));
-            WriteFileBytes(KeptPath(), Bytes(1000, 0xEE));
-        }
+        if (c.left == Left::EndedAside)
+            WriteFileBytes(endedAside, junk);
+        if (c.left == Left::RunningAside)
+            WriteFileBytes(runningAside, junk);
         HANDLE reader = INVALID_HANDLE_VALUE;
         if (c.heldOpen) {
-            // As the library's own readers open it: sharing reading and writing, not deletion.
+            // As an earlier version of the library, or another program, opens it.
             reader = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(reader, INVALID_HANDLE_VALUE);
@@ -151,47 +171,51 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             seen.resize(got);
             EXPECT_TRUE(SameDb(seen, expected)) << "the reader's file is the one rewritten";
             CloseHandle(reader);
-            EXPECT_EQ(SpareNow(), "") << "a replace that did not happen keeps no spare";
         }
-        EXPECT_EQ(WhatIsLeftBesideDb(c.heldOpen), "");
+        if (c.left == Left::RunningAside) {
+            EXPECT_EQ(FilesBesideDb(), std::vector<std::string>{runningAside});
+            EXPECT_EQ(ReadFileBytes(runningAside), junk) << "another process's aside";
+            DeleteIfPresent(runningAside);
+        }
+        EXPECT_EQ(WhatIsLeftBesideDb(), "");
         EXPECT_EQ(GetFileAttributesA(RegDbPath().c_str()) & kKeptAttributes,
                   static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
         SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
-// Each removal builds into the spare the last one kept, which is the file it replaced,
-// and never into a file that has another name as well. (A database with another name
-// is rewritten where it is, so that every name shows the removal.)
-TEST(DeleteRegistry, TheReplacedFileIsTheNextSpare)
+// Each removal builds a new file and moves it over the old one: once it returns, nothing
+// lies beside the file, so no file holds a record it removed. A spare an earlier version
+// kept, even one that is another file's second name, goes as a name alone: that other
+// file stays as it was.
+TEST(DeleteRegistry, EachRemovalLeavesNothingBesideTheFile)
 {
     const std::string otherFile = WindowsDir() + "\\kvbt_other_file.dat";
-    struct Case { const char* name; bool spareLinked; } cases[] = {
-        {"the spare is the file before the last removal", false},
-        {"a spare that is another file's name too is not written", true},
+    struct Case { const char* name; bool sparesLinked; } cases[] = {
+        {"nothing beside the file before", false},
+        {"the earlier spares are another file's second names", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteSideFiles();
+        ASSERT_TRUE(DeleteFilesBesideDb());
         DeleteIfPresent(otherFile);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
         const Bytes other(1000, 0xEE);
-        if (c.spareLinked) {
+        if (c.sparesLinked) {
             WriteFileBytes(otherFile, other);
-            ASSERT_TRUE(CreateHardLinkA(SparePath().c_str(), otherFile.c_str(), nullptr));
+            for (const char* spare : {"\\AUTOLNCH.NEW", "\\AUTOLNCH.OLD"})
+                ASSERT_TRUE(CreateHardLinkA((WindowsDir() + spare).c_str(), otherFile.c_str(), nullptr));
         }
         EXPECT_TRUE(DeleteUnderLock("Beta"));
         const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
         EXPECT_TRUE(SameDb(ReadDb(), once));
-        EXPECT_TRUE(SameDb(ReadFileBytes(SpareNow()), before)) << "the spare is the replaced file";
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
         EXPECT_TRUE(DeleteUnderLock("Alpha"));
         EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
-        EXPECT_TRUE(SameDb(ReadFileBytes(SpareNow()), once));
         EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        if (c.spareLinked) {
-            EXPECT_TRUE(SameDb(ReadFileBytes(otherFile), other)) << "the other file";
+        if (c.sparesLinked) {
+            EXPECT_EQ(ReadFileBytes(otherFile), other) << "the other file";
         }
         DeleteIfPresent(otherFile);
     }

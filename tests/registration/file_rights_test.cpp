@@ -66,8 +66,9 @@ bool EveryoneMayWrite(const std::string& path)
 
 } // namespace
 
-// Holds the file open as the library's own readers do, so that a removal cannot move a
-// new file over it and rewrites it where it is. args: EVENT
+// Holds the file open as a reader that does not share deletion does (an earlier version
+// of the library, or another program), so that a removal cannot move a new file over it
+// and rewrites it where it is. args: EVENT
 KT_CHILD(holdshared)
 {
     if (argc < 1)
@@ -118,15 +119,57 @@ TEST(FileRights, ARemovalKeepsTheAttributesAndTheDacl)
     RemoveDb();
 }
 
-TEST(FileRights, ARemovalReachesEveryNameOfTheFile)
+// A database that is another file's name too is not written through either name: a call
+// that would change it fails and both names keep their bytes. A write in place would
+// change the other file through its second name, and a new file moved over it would part
+// the two names: neither is done.
+TEST(FileRights, ADatabaseWithASecondNameIsNotWritten)
 {
     const std::string path = RegDbPath(), link = WindowsDir() + "\\AUTOLNCH.LNK";
-    DeleteIfPresent(link);
-    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}}));
-    ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr));
-    EXPECT_TRUE(UnregisterLaunchApp("Scan Desk"));
-    EXPECT_TRUE(SameDb(ReadFileBytes(link), ReadDb())) << "the other name shows the same file";
-    EXPECT_EQ(Parse(ReadFileBytes(link)).records.size(), 1u);
-    DeleteIfPresent(link);
+    struct Case { const char* name; bool (*call)(); } cases[] = {
+        {"a removal", [] { return UnregisterLaunchApp("Scan Desk") == FALSE; }},
+        {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(link);
+        const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
+        WriteDb(before);
+        ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr));
+        EXPECT_TRUE(c.call()) << "the call says it stored nothing";
+        EXPECT_EQ(ReadDb(), before) << "the database";
+        EXPECT_EQ(ReadFileBytes(link), before) << "its other name";
+        DeleteIfPresent(link);
+    }
+    RemoveDb();
+}
+
+// An earlier version's removal that died between giving the file its second name and the
+// replace left that name ("AUTOLNCH.OLD"): it is no other name of the database, and the
+// next call that writes drops it first and does its work.
+TEST(FileRights, ASecondNameAnEarlierRemovalLeftIsDroppedFirst)
+{
+    const std::string path = RegDbPath(), left = WindowsDir() + "\\AUTOLNCH.OLD";
+    struct Case { const char* name; bool (*call)(); } cases[] = {
+        {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") != 0; }},
+        {"a change of the polling state", [] { return SetPollingState(0) != FALSE; }},
+        {"a removal", [] { return UnregisterLaunchApp("Scan Desk") != FALSE; }},
+    };
+    const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(left);
+        WriteDb(before);
+        ASSERT_TRUE(c.call()) << "the call without the second name";
+        const Bytes wanted = ReadDb();
+        WriteDb(before);
+        ASSERT_TRUE(CreateHardLinkA(left.c_str(), path.c_str(), nullptr));
+        EXPECT_TRUE(c.call());
+        EXPECT_EQ(ReadDb(), wanted);
+        EXPECT_FALSE(FileExists(left)) << "the second name is gone";
+        DeleteIfPresent(left);
+    }
+    for (const char* name : {"Scan Desk", "Photo Tool", "New Tool"})
+        UnregisterLaunchApp(name);
     RemoveDb();
 }

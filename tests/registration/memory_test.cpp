@@ -71,12 +71,12 @@ TEST(NoListMemory, ARemovalLeavesTheFileAsItIs)
 {
     const Bytes before = Sample();
     WriteDb(before);
-    DeleteSideFiles();
+    ASSERT_TRUE(DeleteFilesBesideDb());
     ListMemoryRefused refused;
     EXPECT_FALSE(DeleteUnderLock("zelkor quorvane")) << "the record is still there";
     EXPECT_TRUE(SameDb(ReadDb(), before));
     EXPECT_TRUE(DeleteUnderLock("Nobody")) << "no record of the name was there";
-    EXPECT_EQ(SpareNow(), "");
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
 }
 
 } // namespace

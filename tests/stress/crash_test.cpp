@@ -98,8 +98,9 @@ double KillDelayUs(std::mt19937& rng, double callUs, int trial)
 struct CrashCase {
     const char* name;
     const char* call;   // the child's argument
-    // Another process keeps the file open meanwhile, as a reader of its own would,
-    // so that a removal cannot move a new file over it and rewrites it in place.
+    // Another process keeps the file open meanwhile, as a reader that does not share
+    // deletion would, so that a removal cannot move a new file over it and rewrites it
+    // in place.
     bool fileHeldOpen;
     KilledCall (*expect)(const std::vector<Bytes>& records, int target);
     int trials;   // kills, each at a moment of its own
@@ -168,6 +169,8 @@ KT_CHILD(crashcall)
         InstallLaunchApp(name.c_str(), kNewPath);
     else if (call == "launch")
         LaunchApplication(name.c_str());
+    else if (call == "poll")
+        CheckPollingState();
     else
         return 3;
     called.Set();
@@ -175,7 +178,8 @@ KT_CHILD(crashcall)
     return 0;
 }
 
-// Holds the file open, as the library's own readers do, until it is killed.
+// Holds the file open, as a reader that does not share deletion does (an earlier version
+// of the library, another program), until it is killed.
 // args: EVENT_NAME
 KT_CHILD(holdfile)
 {
@@ -203,8 +207,7 @@ protected:
         // never go.
         bool gone = WaitUntil([] {
             RemoveDb();
-            DeleteSideFiles();
-            return !FileExists(RegDbPath()) && !FileExists(SparePath()) && !FileExists(KeptPath());
+            return DeleteFilesBesideDb() && !FileExists(RegDbPath());
         }, kNoHangMs);
         EXPECT_TRUE(gone) << "the database or a file beside it could not be removed after the case";
         ResetLaunchEvent();
@@ -220,10 +223,10 @@ protected:
     // then it runs the call to its end first.
     Run RunChild(const Bytes* starting, const std::string& name, double killAfterUs)
     {
-        if (starting) {
-            EXPECT_TRUE(WaitUntil(DeleteSecondNamesOfDb, kNoHangMs)) << "a second name of the database stays";
+        // What the last killed child left beside the file stays there: the next call
+        // is the one to clean it up.
+        if (starting)
             WriteDb(*starting);
-        }
         ResetLaunchEvent();
         Process holder;
         if (GetParam().fileHeldOpen) {
@@ -316,7 +319,7 @@ TEST_P(Crash, AKilledCallLeavesAWholeFile)
     EXPECT_LT(run.callUs, kNoHangMs * 1e3) << "the next call waited for the dead process's lock";
     Bytes after = ReadDb();
     EXPECT_TRUE(SameDb(after, Done(last)));
-    EXPECT_EQ(WhatIsLeftBesideDb(c.fileHeldOpen), "") << "the finished call leaves nothing beside the file but its spare";
+    EXPECT_EQ(WhatIsLeftBesideDb(), "") << "the finished call leaves nothing beside the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Crash, testing::ValuesIn(kCases),
@@ -401,4 +404,66 @@ TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
     EXPECT_EQ(db.records[0].name, kNewName);
     EXPECT_EQ(RemoveCreationLeftovers(), 0) << "a finished call leaves nothing beside the file";
     RemoveDb();
+}
+
+// First use killed again and again, each kill left where it fell: the files a killed
+// creation built beside the database, and a database created or not. Once a first use runs
+// to its end, it has deleted them under the lock: the file is whole, and nothing of the
+// dead processes, nor of its own, lies beside it.
+TEST(CrashFirstUse, AFirstUseAfterKilledOnesLeavesNothingBesideTheFile)
+{
+    const uint32_t seed = TestSeed(20261226);
+    std::mt19937 rng(seed);
+    constexpr int kRounds = 100;
+    // A reader's first use and an installation's, in turn.
+    const char* const kCalls[] = {"poll", "install"};
+    auto runCall = [&](const char* call, double killAfterUs) {
+        std::string events = UniqueName("firstkill");
+        NamedEvent calling(events + "_calling"), called(events + "_called");
+        Process child = StartSelf("crashcall", std::string(call) + " Crash_Newcomer " + events);
+        EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
+        double start = NowUs();
+        if (killAfterUs >= 0)
+            SpinUs(killAfterUs);
+        else
+            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
+        double took = NowUs() - start;
+        TerminateProcess(child.handle(), 99);
+        EXPECT_NE(child.Wait(10000), kExitTimedOut);
+        return took;
+    };
+    auto removeDb = [] {
+        EXPECT_TRUE(WaitUntil([] {
+            RemoveDb();
+            return !FileExists(RegDbPath());
+        }, kNoHangMs)) << "the database could not be removed";
+    };
+    ASSERT_TRUE(DeleteFilesBesideDb());
+    double callUs[2];
+    for (int i = 0; i < 2; ++i) {
+        removeDb();
+        callUs[i] = runCall(kCalls[i], -1);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        const int which = round % 2;
+        removeDb();
+        double killAfterUs = std::uniform_real_distribution<double>(0, 1.2 * callUs[which])(rng);
+        SCOPED_TRACE(std::string(kCalls[which]) + ", round " + std::to_string(round) + ", killed after " +
+                     std::to_string(static_cast<int>(killAfterUs)) + " us");
+        runCall(kCalls[which], killAfterUs);
+        SettledDb();
+    }
+    std::printf("[ outcome  ] first use killed %d times: %d files left beside the database\n", kRounds,
+                static_cast<int>(FilesBesideDb().size()));
+    removeDb();
+    runCall("install", -1);
+    const Bytes db = ReadDb();
+    ASSERT_GE(db.size(), kHeader) << "a file shorter than its header";
+    EXPECT_TRUE(LengthMatchesCount(db)) << db.size() << " bytes for a count of " << Word(db, kOffCount);
+    DbView view = Parse(db);
+    ASSERT_EQ(view.records.size(), 1u);
+    EXPECT_EQ(view.records[0].name, kNewName);
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
+    removeDb();
+    EXPECT_TRUE(DeleteFilesBesideDb());
 }

@@ -84,7 +84,7 @@ void ExpectNoFileResults(Checks& c)
     c.Equal(LaunchApplication(kScanName), TRUE, "LaunchApplication");
     c.Equal(LaunchExe(kScanPath), TRUE, "LaunchExe");
     c.Equal(UnregisterLaunchApp(kScanName), TRUE, "UnregisterLaunchApp: there was nothing to remove");
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
     DestroyWindow(window);
 }
 
@@ -107,7 +107,7 @@ void ExpectReadOnlyResults(Checks& c)
     c.Equal(UnregisterLaunchApp(kPhotoName), TRUE, "UnregisterLaunchApp of a name not there");
     Bytes now = ReadDb();
     c.True(now == KnownDb(), "the file changed: " + DbDifference(now, KnownDb()));
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
     DestroyWindow(window);
 }
 
@@ -134,7 +134,7 @@ void ExpectWritesInPlace(Checks& c)
     Bytes expected = MakeDb(prefs, {{kScanName, kScanPath, 0, 0, 1}});
     Bytes now = ReadDb();
     c.True(now == expected, "the file: " + DbDifference(now, expected));
-    c.True(SpareNow().empty(), "something was left beside the file");
+    c.True(FilesBesideDb().empty(), WhatIsLeftBesideDb());
 }
 
 class Unwritable : public testing::Test {
@@ -153,7 +153,8 @@ KT_CHILD(prepare)
 {
     if (argc < 1)
         return 120;
-    DeleteSideFiles();
+    if (!DeleteFilesBesideDb())
+        return 122;
     if (std::strcmp(argv[0], "windir_nofile") == 0)
         RemoveDb();
     else
@@ -183,7 +184,7 @@ KT_CHILD(check)
 TEST_F(Unwritable, ADirectoryInPlaceOfTheFile)
 {
     RemoveDb();
-    DeleteSideFiles();   // the spare an earlier removal kept
+    ASSERT_TRUE(DeleteFilesBesideDb());
     ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
     std::string inside = RegDbPath() + "\\inside.txt";
     WriteFileBytes(inside, Bytes{'k', 'e', 'e', 'p'});

@@ -63,8 +63,6 @@ void DeleteIfPresent(const std::string& path)
 
 void RemoveName(const std::string& path)
 {
-    // A rename over the name replaces a link itself; the plain file it leaves there is
-    // then deleted as any other.
     const std::string standIn = path + ".kvbt_gone";
     WriteFileBytes(standIn, {});
     if (!MoveFileExA(standIn.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -76,157 +74,46 @@ Bytes ReadDb() { return ReadFileBytes(RegDbPath()); }
 void WriteDb(const Bytes& bytes) { WriteFileBytes(RegDbPath(), bytes); }
 void RemoveDb() { DeleteIfPresent(RegDbPath()); }
 
-namespace {
-
-// The host's name of a path under Wine (kernel32 exports it there only), empty elsewhere.
-std::string HostPath(const std::string& path)
+std::vector<std::string> FilesBesideDb()
 {
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    WCHAR wide[MAX_PATH];
-    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
-        return "";
-    char* host = unixName(wide);
-    std::string text = host ? host : "";
-    if (host)
-        HeapFree(GetProcessHeap(), 0, host);
-    return text;
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((WindowsDir() + "\\AUTOLNCH.*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if (lstrcmpiA(data.cFileName, "AUTOLNCH.REG") != 0 && lstrcmpiA(data.cFileName, "AUTOLNCH.LOG") != 0)
+            found.push_back(WindowsDir() + "\\" + data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
 }
 
-// Single quotes for the host's shell, inside a double-quoted argument of the command line
-// (whose rules leave backslashes before anything but a double quote alone).
-std::string ShellQuoted(const std::string& text)
+std::string AsidePath(DWORD pid, DWORD number)
 {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    char name[32];
+    wsprintfA(name, "AUTOLNCH.%08lX-%08lX", pid, number);
+    return WindowsDir() + "\\" + name;
 }
 
-bool UnderWine()
+std::string WhatIsLeftBesideDb()
 {
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    std::string left;
+    for (const std::string& path : FilesBesideDb())
+        left += (left.empty() ? "" : ", ") + path.substr(path.find_last_of('\\') + 1);
+    return left.empty() ? "" : "left beside the database: " + left;
 }
 
-} // namespace
-
-bool MakeSymbolicLink(const std::string& link, const std::string& target)
+bool DeleteFilesBesideDb()
 {
-    if (!UnderWine()) {
-        using CreateLinkFn = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-        auto create = reinterpret_cast<CreateLinkFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-        constexpr DWORD kUnprivileged = 0x2;   // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-        return create && (create(link.c_str(), target.c_str(), kUnprivileged) || create(link.c_str(), target.c_str(), 0));
+    for (const std::string& path : FilesBesideDb()) {
+        // The read-only attribute is cleared only when the plain delete is refused: on a
+        // second name it is the other file's attribute too.
+        if (!DeleteFileA(path.c_str()) && GetLastError() == ERROR_ACCESS_DENIED &&
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL))
+            DeleteFileA(path.c_str());
     }
-    const std::string done = TempPath("link_made");
-    std::string from = HostPath(link), to = HostPath(target), said = HostPath(done);
-    if (from.empty() || to.empty() || said.empty())
-        return false;
-    // Wine starts a host program, but gives no handle of it to wait on or ask its exit
-    // code of: the shell writes ln's exit code to a file of this side's, which says when
-    // it is done and how it went.
-    std::string command = "/bin/sh -c \"ln -s " + ShellQuoted(to) + " " + ShellQuoted(from) + "; echo $? >" +
-                          ShellQuoted(said) + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    if (pi.hThread)
-        CloseHandle(pi.hThread);
-    if (pi.hProcess)
-        CloseHandle(pi.hProcess);
-    Bytes code;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
-        code = ReadFileBytes(done);
-        if (!code.empty() && code.back() == '\n')
-            break;
-    }
-    DeleteIfPresent(done);
-    return code == Bytes{'0', '\n'};
-}
-
-std::string SparePath() { return WindowsDir() + "\\AUTOLNCH.NEW"; }
-std::string KeptPath() { return WindowsDir() + "\\AUTOLNCH.OLD"; }
-
-namespace {
-
-bool FileInfo(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
-{
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
-}
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
-} // namespace
-
-namespace {
-
-bool IsDbItself(const std::string& path)
-{
-    BY_HANDLE_FILE_INFORMATION db = {}, side = {};
-    return FileInfo(RegDbPath(), db) && FileInfo(path, side) && SameFile(db, side);
-}
-
-} // namespace
-
-std::string SpareNow()
-{
-    for (const std::string& path : {SparePath(), KeptPath()})
-        if (FileExists(path) && !IsDbItself(path))
-            return path;
-    return "";
-}
-
-void DeleteSideFiles()
-{
-    DeleteIfPresent(SparePath());
-    DeleteIfPresent(KeptPath());
-}
-
-bool DeleteSecondNamesOfDb()
-{
-    bool gone = true;
-    for (const std::string& path : {SparePath(), KeptPath()})
-        if (FileExists(path) && IsDbItself(path)) {
-            DeleteIfPresent(path);
-            gone = gone && !FileExists(path);
-        }
-    return gone;
-}
-
-std::string WhatIsLeftBesideDb(bool heldOpen)
-{
-    int spares = 0;
-    for (const std::string& path : {SparePath(), KeptPath()}) {
-        if (!FileExists(path))
-            continue;
-        std::string name = path.substr(path.find_last_of('\\') + 1);
-        if (IsDbItself(path)) {
-            if (!heldOpen)
-                return name + " is left as a second name of the database";
-            continue;
-        }
-        BY_HANDLE_FILE_INFORMATION spare = {};
-        if (!FileInfo(path, spare))
-            return "the spare " + name + " cannot be looked at";
-        if (spare.nNumberOfLinks != 1)
-            return "the spare " + name + " has " + std::to_string(spare.nNumberOfLinks) + " names";
-        ++spares;
-    }
-    return spares > 1 ? "two spares are left" : "";
+    return FilesBesideDb().empty();
 }
 
 std::string ExePath()

@@ -1,6 +1,7 @@
 // Files the tests look at: the database in the Windows directory, logs, helper programs.
 #pragma once
 #include "support/dbimage.h"
+#include <windows.h>
 #include <string>
 #include <vector>
 
@@ -12,39 +13,28 @@ bool FileExists(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);   // empty when missing
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void DeleteIfPresent(const std::string& path);
-// Removes the name itself, also when it is a symbolic link: Wine's DeleteFile deletes
-// the file a link leads to and leaves the link.
+// Removes the name itself, whatever it is (a file, a second name, a symbolic link, one to
+// nowhere included), without a host program: a rename over it replaces even a link, and
+// the plain file that then has the name is deleted.
 void RemoveName(const std::string& path);
 
 Bytes ReadDb();
 void WriteDb(const Bytes& bytes);
 void RemoveDb();
 
-// The two names beside the database that take turns: the spare a removal builds the next
-// file into is under one, and the replaced file takes the other for the moment of the
-// replace and stays there as the next spare.
-std::string SparePath();   // "AUTOLNCH.NEW"
-std::string KeptPath();    // "AUTOLNCH.OLD"
-// The spare left beside the database: the one of the two names that is there and is not
-// the database itself; empty when there is none.
-std::string SpareNow();
-// Drops both names.
-void DeleteSideFiles();
-// Drops whichever of the two names is a second name of the database (a killed removal
-// can leave one), so that writing the database does not write through it; false when one
-// is still there (a handle of another process can keep it for a moment).
-bool DeleteSecondNamesOfDb();
-// What a finished removal may leave beside the database: one spare, a file of its own
-// (never a second name of the database, which the next removal would build into), and
-// no second name; after a removal that found the file held open, a second name may
-// stay, as long as it names the database. Empty when that holds, else what is wrong.
-std::string WhatIsLeftBesideDb(bool heldOpen = false);
-
-// Makes `link` a symbolic link to `target`, which need not exist. Under Wine, whose
-// CreateSymbolicLink makes nothing, the host makes it between the two paths' host
-// names; on Windows the call needs the right to make links. False when the link could
-// not be asked for; whether it is there, a case sees by reading through it.
-bool MakeSymbolicLink(const std::string& link, const std::string& target);
+// What lies beside the database: every "AUTOLNCH.*" in its folder other than the database
+// itself and the press log (AUTOLNCH.LOG), as full paths. A finished call leaves none of
+// them: the library builds each new file under a name of its own and moves it into place.
+std::vector<std::string> FilesBesideDb();
+// The path a call of process `pid` gives a file it builds beside the database:
+// "AUTOLNCH.<pid>-<number>", eight upper-case hex digits each.
+std::string AsidePath(DWORD pid, DWORD number);
+// Empty when nothing lies beside the database, else the names of what does.
+std::string WhatIsLeftBesideDb();
+// Deletes what lies beside the database, each as a name alone (a second name of another
+// file leaves that file as it is); false when one is still there (a handle of another
+// process can keep it for a moment).
+bool DeleteFilesBesideDb();
 
 std::string ExePath();
 // The 32-bit build's programs, for a 64-bit test that runs them beside its own

@@ -99,7 +99,8 @@ std::string Lines(const Debugged& run)
 TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
 {
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Other", "C:\\other.exe"}}));
-    // Held open as the library's own opens share it: the replace is refused, the rewrite is not.
+    // Held open by a reader that does not share deletion (an earlier version of the
+    // library, another program): the replace is refused, the rewrite is not.
     HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -113,6 +114,100 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
     EXPECT_TRUE(SameDb(ReadDb(), MakeDb(after, {{"Other", "C:\\other.exe"}})));
+    RemoveDb();
+}
+
+// FILE_RENAME_INFO with the flags of Windows 10's FileRenameInfoEx in place of
+// ReplaceIfExists, as the library asks for it.
+struct RenameRequest {
+    union {
+        BOOLEAN ReplaceIfExists;
+        DWORD Flags;
+    };
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[MAX_PATH + 1];
+};
+
+// Whether this system moves a file over one that another handle holds open sharing
+// deletion, as the library asks it to: Windows 10's rename with POSIX semantics does;
+// Wine 8 refuses a file in use whatever its opener shares (ERROR_ACCESS_DENIED), and so
+// does the classic rename of Windows. Asked of two files of this test's own.
+bool ReplacesAFileHeldOpen()
+{
+    const std::string held = WindowsDir() + "\\kvbt_probe_held.dat", moved = WindowsDir() + "\\kvbt_probe_moved.dat";
+    WriteFileBytes(held, Bytes(4, 1));
+    WriteFileBytes(moved, Bytes(4, 2));
+    HANDLE reader = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE mover = CreateFileA(moved.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    bool replaced = false;
+    if (reader != INVALID_HANDLE_VALUE && mover != INVALID_HANDLE_VALUE) {
+        RenameRequest request = {};
+        int chars = MultiByteToWideChar(CP_ACP, 0, held.c_str(), -1, request.FileName, MAX_PATH);
+        request.FileNameLength = static_cast<DWORD>((chars > 0 ? chars - 1 : 0) * sizeof(WCHAR));
+        request.Flags = 0x1 | 0x2;   // replace if it exists, with POSIX semantics
+        replaced = SetFileInformationByHandle(mover, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22), &request,
+                                              sizeof request) != FALSE;
+        if (!replaced) {
+            request.Flags = 0;
+            request.ReplaceIfExists = TRUE;
+            replaced = SetFileInformationByHandle(mover, FileRenameInfo, &request, sizeof request) != FALSE;
+        }
+    }
+    if (mover != INVALID_HANDLE_VALUE)
+        CloseHandle(mover);
+    if (reader != INVALID_HANDLE_VALUE)
+        CloseHandle(reader);
+    DeleteIfPresent(held);
+    DeleteIfPresent(moved);
+    return replaced;
+}
+
+bool FileIndex(const std::string& path, ULONGLONG& index)
+{
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    index = static_cast<ULONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return ok;
+}
+
+// The library's own lock-free readers share deletion, so that one of them holding the file
+// never turns a removal into a rewrite in place: the new file is moved over the one it
+// holds, and the reader goes on reading the file it opened.
+TEST(Trace, AReaderThatSharesDeletionDoesNotHoldOffTheReplace)
+{
+    if (!ReplacesAFileHeldOpen())
+        GTEST_SKIP() << "this system does not move a file over one that another handle holds open, whatever it "
+                        "shares: a removal then rewrites the file in place (see ARemovalRewrittenInPlaceSaysSo)";
+    const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Other", "C:\\other.exe"}});
+    WriteDb(before);
+    ULONGLONG oldIndex = 0, newIndex = 0;
+    ASSERT_TRUE(FileIndex(RegDbPath(), oldIndex));
+    HANDLE reader = CreateFileA(RegDbPath().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    Debugged run = RunDebugged("\"" + HelperPath("kvbreg") + "\" unregister \"Scan Desk\"", 60000);
+    Bytes seen(before.size() + 1);
+    DWORD got = 0;
+    ReadFile(reader, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr);
+    seen.resize(got);
+    CloseHandle(reader);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 0u);
+    EXPECT_EQ(Lines(run).find("rewritten in place"), std::string::npos) << Lines(run);
+    ASSERT_TRUE(FileIndex(RegDbPath(), newIndex));
+    EXPECT_NE(newIndex, oldIndex) << "a new file took the old one's place";
+    EXPECT_TRUE(SameDb(seen, before)) << "the reader reads the file it opened";
+    PrefsImage after;
+    after.firstTimeFlag = 1;   // a record went
+    EXPECT_TRUE(SameDb(ReadDb(), MakeDb(after, {{"Other", "C:\\other.exe"}})));
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
     RemoveDb();
 }
 
