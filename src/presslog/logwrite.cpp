@@ -218,15 +218,6 @@ bool CreatePressLog()
     return StartAfresh(none, false, nullptr);
 }
 
-DWORD NextPressNumber()
-{
-    PressLogLock lock;
-    DWORD error = 0;
-    LogHandle log(OpenLog(error));
-    PressLogHeader header;
-    return lock.owned() && log.valid() && ReadUsableHeader(log.get(), header) ? header.NextNumber : 0;
-}
-
 bool AddStillImageEvent(const char* device, const char* event)
 {
     FILETIME created, exited, kernel, user;

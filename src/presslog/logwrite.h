@@ -18,10 +18,6 @@ DWORD AppendPressEntry(PressLogEntry& entry);
 // that is there, in whatever state, is left alone. True when it was made.
 bool CreatePressLog();
 
-// The number the next entry will take; 0 when there is no usable log. It waits for the
-// log's lock (kPressLogLockWaitMs at most), so asked before a press it can delay the press.
-DWORD NextPressNumber();
-
 // Adds the still-image device and event to the newest entry that this process wrote
 // (its process id, and a time since the process was made). False when there is no such
 // entry, or no log of this version to write it in.

@@ -1,6 +1,5 @@
 #include "press_outcome.h"
 #include "commands.h"
-#include "presslog/logwrite.h"
 #include "snapshot.h"
 #include "text_out.h"
 #include <cstdio>
@@ -22,7 +21,6 @@ std::string Hex(DWORD value)
 PressMark MarkPress()
 {
     PressMark mark;
-    mark.since = kvb::NextPressNumber();
     GetSystemTimeAsFileTime(&mark.before);
     return mark;
 }
@@ -34,7 +32,7 @@ bool FindOwnEntry(const PressLogView& log, const PressMark& mark, kvb::PressCall
     // Newest first: an earlier process of the same id left its entries before this one's.
     for (const auto& e : log.entries) {
         bool ours = e.ProcessId == self && e.Call == static_cast<WORD>(call) &&
-                    (mark.since == 0 || e.Number >= mark.since) && CompareFileTime(&e.Time, &mark.before) >= 0 &&
+                    CompareFileTime(&e.Time, &mark.before) >= 0 &&
                     e.ArgumentLength == argument.size() && FieldText(e.Argument, sizeof e.Argument) == argument;
         if (ours) {
             out = e;

@@ -6,10 +6,9 @@
 
 namespace kvbreg {
 
-// Taken just before the call: the number its entry will take at the least (0 when there
-// was no usable log), and the time, which the entry's own time cannot precede.
+// Taken just before the call, without a look at the log (whose lock may be held, and a
+// press must not wait for it): the time, which the entry's own time cannot precede.
 struct PressMark {
-    DWORD since = 0;
     FILETIME before = {};
 };
 PressMark MarkPress();
