@@ -2,6 +2,7 @@
 // database, and the checker against damaged copies.
 #include "kvbreg32.h"
 #include "support/files.h"
+#include "support/links.h"
 #include "support/logimage.h"
 #include "support/processes.h"
 #include "support/same_db.h"
@@ -382,6 +383,26 @@ TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
     EXPECT_FALSE(FileExists(RegDbPath()));
     WriteDb(MakeDb(defaultFive, two));
     EXPECT_EQ(RunKvbreg("check").code, 1u);
+}
+
+// Run elevated, share must give no rights to whatever a link in place of one of its
+// files leads to: the link is refused by name, and the file it leads to keeps its bytes.
+TEST_F(Kvbreg, ShareGivesNothingThroughALink)
+{
+    const std::string victim = WindowsDir() + "\\kvbt_share_victim.txt";
+    const Bytes kept = {'m', 'i', 'n', 'e'};
+    WriteFileBytes(victim, kept);
+    WriteDb(InitialDb());
+    RemoveLog();
+    ASSERT_TRUE(MakeSymbolicLink(PressLogPath(), victim));
+    ToolResult run = RunKvbreg("share");
+    EXPECT_EQ(run.code, 1u) << run.out << run.err;
+    EXPECT_TRUE(Has(run.err, "could not give the Users group read and write access to " + PressLogPath() +
+                                 " (error 1920: the name is a link or another file's second name, left alone)"))
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(victim), kept);
+    EXPECT_TRUE(RemoveLink(PressLogPath()));
+    DeleteIfPresent(victim);
 }
 
 TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)

@@ -262,7 +262,9 @@ Shared ShareWithUsers(const std::string& path, const std::string& whatItGives)
     DWORD error = ShareFile(path, &changed);
     if (error != ERROR_SUCCESS) {
         Fail("could not give the Users group read and write access to " + path + " (error " + std::to_string(error) +
-             (error == ERROR_ACCESS_DENIED ? "; run it elevated, as an administrator)" : ")"));
+             (error == ERROR_ACCESS_DENIED       ? "; run it elevated, as an administrator)"
+              : error == ERROR_CANT_ACCESS_FILE ? ": the name is a link or another file's second name, left alone)"
+                                                 : ")"));
         return Shared::Refused;
     }
     if (!changed) {

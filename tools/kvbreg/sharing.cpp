@@ -1,4 +1,6 @@
 #include "sharing.h"
+#include "regdb/filehandle.h"
+#include "regdb/ownfile.h"
 #include <aclapi.h>
 #include <shlobj.h>
 
@@ -85,6 +87,12 @@ FileAccess ReadFileAccess(const std::string& path)
 DWORD ShareFile(const std::string& path, bool* changed)
 {
     *changed = false;
+    // `share` runs elevated: an entry for Users on whatever a link leads to would open
+    // that file to every user. Only the plain file of ours is shared, held meanwhile
+    // without sharing delete, so that no link can take its name before its rights change.
+    kvb::FileHandle pinned(kvb::OpenOwnFile(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    if (!pinned.valid())
+        return GetLastError();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
     DWORD error = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
