@@ -99,22 +99,6 @@ bool TakeDaclOf(HANDLE from, HANDLE to)
     return copied;
 }
 
-// FILE_RENAME_INFO with the flags of Windows 10's FileRenameInfoEx in place of
-// ReplaceIfExists; the same layout.
-struct RenameRequest {
-    union {
-        BOOLEAN ReplaceIfExists;
-        DWORD Flags;
-    };
-    HANDLE RootDirectory;
-    DWORD FileNameLength;
-    WCHAR FileName[MAX_PATH + 1];
-};
-constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-constexpr DWORD kRenameReplaceIfExists = 0x1;
-// The old file goes at once even while readers hold it open (sharing delete): without it
-// Windows refuses the replace until the last of them closes it.
-constexpr DWORD kRenamePosixSemantics = 0x2;
 
 // Once refused as unknown, the Windows 10 form is not asked for again in this process.
 volatile LONG g_noRenameEx;

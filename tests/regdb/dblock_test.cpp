@@ -40,33 +40,6 @@ DWORD MsToTakeLock(bool& owned, DWORD boundMs = kvb::kSetupCallBoundMs)
     return wait.Ms();
 }
 
-constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
-
-// The ACE of the lock's DACL for Everyone, 0 when it has none.
-DWORD EveryonesRights(HANDLE object)
-{
-    DWORD need = 0;
-    GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, nullptr, 0, &need);
-    std::vector<BYTE> sd(need ? need : 1);
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL acl = nullptr;
-    if (!need || !GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, sd.data(), need, &need) ||
-        !GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted) || !present || !acl)
-        return 0;
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    DWORD rights = 0;
-    for (DWORD i = 0; i < acl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (GetAce(acl, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-            EqualSid(&ace->SidStart, everyone))
-            rights |= ace->Mask;
-    }
-    FreeSid(everyone);
-    return rights;
-}
-
 } // namespace
 
 // Creates the lock as a process of other rights would find it: in the global namespace,
@@ -75,19 +48,8 @@ DWORD EveryonesRights(HANDLE object)
 KT_CHILD(holdforeign)
 {
     DWORD ms = argc > 0 ? std::strtoul(argv[0], nullptr, 10) : 1000;
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    BYTE aclBytes[128];
-    PACL acl = reinterpret_cast<PACL>(aclBytes);
-    SECURITY_DESCRIPTOR sd;
-    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) ||
-        !InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) ||
-        !AddAccessAllowedAce(acl, ACL_REVISION, kTakeRights, everyone) ||
-        !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) || !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE))
-        return 2;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-    HANDLE lock = CreateMutexA(&sa, TRUE, kDbLockName);
-    if (!lock || GetLastError() == ERROR_ALREADY_EXISTS)
+    HANDLE lock = CreateLockOfOtherRights(kDbLockName, TRUE);
+    if (!lock)
         return 3;
     HANDLE taken = TakenEvent();
     SetEvent(taken);
@@ -147,7 +109,7 @@ TEST(RegDbLock, EveryUserMayTakeTheOneGlobalLock)
     { kvb::RegDbLock lock{kvb::Deadline(kvb::kSetupCallBoundMs)}; }
     HANDLE global = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE, kDbLockName);
     ASSERT_NE(global, nullptr) << "no lock in the global namespace";
-    EXPECT_EQ(EveryonesRights(global) & kTakeRights, kTakeRights) << "Everyone may not take it";
+    EXPECT_TRUE(EveryoneMayTake(global)) << "Everyone may not take it";
     CloseHandle(global);
 }
 

@@ -343,6 +343,25 @@ int RemoveCreationLeftovers()
     return found;
 }
 
+// A child's first use by `call` ("install" or "poll"), killed killAfterUs after it began
+// (run to its end when negative); how long it ran before the kill, in microseconds.
+double RunFirstUse(const char* call, double killAfterUs)
+{
+    std::string events = UniqueName("firstuse");
+    NamedEvent calling(events + "_calling"), called(events + "_called");
+    Process child = StartSelf("crashcall", std::string(call) + " Crash_Newcomer " + events);
+    EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
+    double start = NowUs();
+    if (killAfterUs >= 0)
+        SpinUs(killAfterUs);
+    else
+        EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
+    double took = NowUs() - start;
+    TerminateProcess(child.handle(), 99);
+    EXPECT_NE(child.Wait(10000), kExitTimedOut);
+    return took;
+}
+
 } // namespace
 
 // First use killed at any moment: the file is missing or whole, never shorter than its
@@ -353,21 +372,7 @@ TEST(CrashFirstUse, AKilledCreationLeavesNoFileOrAWholeOne)
     std::mt19937 rng(seed);
     constexpr int kCreationTrials = 40;
     const Bytes initial = InitialDb();
-    auto runInstall = [&](double killAfterUs) {
-        std::string events = UniqueName("firstcrash");
-        NamedEvent calling(events + "_calling"), called(events + "_called");
-        Process child = StartSelf("crashcall", std::string("install Crash_Newcomer ") + events);
-        EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
-        double start = NowUs();
-        if (killAfterUs >= 0)
-            SpinUs(killAfterUs);
-        else
-            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
-        double took = NowUs() - start;
-        TerminateProcess(child.handle(), 99);
-        EXPECT_NE(child.Wait(10000), kExitTimedOut);
-        return took;
-    };
+    auto runInstall = [](double killAfterUs) { return RunFirstUse("install", killAfterUs); };
     RemoveDb();
     const double callUs = runInstall(-1);
     std::map<std::string, int> states;
@@ -417,21 +422,7 @@ TEST(CrashFirstUse, AFirstUseAfterKilledOnesLeavesNothingBesideTheFile)
     constexpr int kRounds = 100;
     // A reader's first use and an installation's, in turn.
     const char* const kCalls[] = {"poll", "install"};
-    auto runCall = [&](const char* call, double killAfterUs) {
-        std::string events = UniqueName("firstkill");
-        NamedEvent calling(events + "_calling"), called(events + "_called");
-        Process child = StartSelf("crashcall", std::string(call) + " Crash_Newcomer " + events);
-        EXPECT_TRUE(calling.Wait(20000)) << "the child never reached the call";
-        double start = NowUs();
-        if (killAfterUs >= 0)
-            SpinUs(killAfterUs);
-        else
-            EXPECT_TRUE(called.Wait(20000)) << "the call never returned";
-        double took = NowUs() - start;
-        TerminateProcess(child.handle(), 99);
-        EXPECT_NE(child.Wait(10000), kExitTimedOut);
-        return took;
-    };
+    auto runCall = [](const char* call, double killAfterUs) { return RunFirstUse(call, killAfterUs); };
     auto removeDb = [] {
         EXPECT_TRUE(WaitUntil([] {
             RemoveDb();

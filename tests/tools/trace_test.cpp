@@ -1,6 +1,7 @@
 // The unusual paths leave one line for a debugger (OutputDebugStringA). This test is
 // that debugger: it starts kvbreg under its eye and collects the strings its DLL sends,
 // as a debugger on Windows shows them (under Wine, +debugstr prints them as well).
+#include "regdb/replace.h"
 #include "support/dbimage.h"
 #include "support/files.h"
 #include "support/logimage.h"
@@ -117,18 +118,6 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     RemoveDb();
 }
 
-// FILE_RENAME_INFO with the flags of Windows 10's FileRenameInfoEx in place of
-// ReplaceIfExists, as the library asks for it.
-struct RenameRequest {
-    union {
-        BOOLEAN ReplaceIfExists;
-        DWORD Flags;
-    };
-    HANDLE RootDirectory;
-    DWORD FileNameLength;
-    WCHAR FileName[MAX_PATH + 1];
-};
-
 // Whether this system moves a file over one that another handle holds open sharing
 // deletion, as the library asks it to: Windows 10's rename with POSIX semantics does;
 // Wine 8 refuses a file in use whatever its opener shares (ERROR_ACCESS_DENIED), and so
@@ -143,12 +132,11 @@ bool ReplacesAFileHeldOpen()
     HANDLE mover = CreateFileA(moved.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     bool replaced = false;
     if (reader != INVALID_HANDLE_VALUE && mover != INVALID_HANDLE_VALUE) {
-        RenameRequest request = {};
+        kvb::RenameRequest request = {};
         int chars = MultiByteToWideChar(CP_ACP, 0, held.c_str(), -1, request.FileName, MAX_PATH);
         request.FileNameLength = static_cast<DWORD>((chars > 0 ? chars - 1 : 0) * sizeof(WCHAR));
-        request.Flags = 0x1 | 0x2;   // replace if it exists, with POSIX semantics
-        replaced = SetFileInformationByHandle(mover, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22), &request,
-                                              sizeof request) != FALSE;
+        request.Flags = kvb::kRenameReplaceIfExists | kvb::kRenamePosixSemantics;
+        replaced = SetFileInformationByHandle(mover, kvb::kFileRenameInfoEx, &request, sizeof request) != FALSE;
         if (!replaced) {
             request.Flags = 0;
             request.ReplaceIfExists = TRUE;

@@ -19,13 +19,6 @@ std::string CommandLine(const kvb::RegistryRecord& r)
     return FieldText(r.AppPath, kvb::kAppPathSize);
 }
 
-std::string Hex(DWORD value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(value));
-    return text;
-}
-
 std::string WindowText(DWORD value)
 {
     if (value == 0)

@@ -10,13 +10,6 @@ namespace {
 
 using kvb::PressOutcome;
 
-std::string Hex(DWORD value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(value));
-    return text;
-}
-
 PressOutcome Outcome(const kvb::PressLogEntry& e)
 {
     return static_cast<PressOutcome>(e.Outcome);

@@ -9,13 +9,6 @@ namespace {
 
 using kvb::PressOutcome;
 
-std::string Hex(DWORD value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(value));
-    return text;
-}
-
 } // namespace
 
 PressMark MarkPress()

@@ -63,4 +63,11 @@ std::string JsonString(const std::string& ansi)
     return out + "\"";
 }
 
+std::string Hex(unsigned long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", value);
+    return text;
+}
+
 } // namespace kvbreg

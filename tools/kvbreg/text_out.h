@@ -11,6 +11,9 @@ std::string Printable(const std::string& ansi);
 // "1 record", "2 records": a count with its noun.
 std::string Counted(unsigned long long n, const std::string& noun);
 
+// A 32-bit value as the log and the tool show windows: "0x0001002a".
+std::string Hex(unsigned long value);
+
 // A JSON string literal (quotes included) of ANSI text, as UTF-8.
 std::string JsonString(const std::string& ansi);
 
