@@ -306,11 +306,12 @@ TEST_F(LockTruth, AQueueOfCallersOnALargeFile)
     RunCallers({64000, 8, 64, {}, false});
 }
 
-// A holder of the lock stops for 9 s, within the callers' bound: they wait for it, and
-// nothing is written while it holds the lock.
+// A holder of the lock stops for 7.5 s, longer than any wait of a library that went on
+// without the lock and within the callers' bound (10 s), with room for a slow machine:
+// they wait for it, and nothing is written while it holds the lock.
 TEST_F(LockTruth, AHolderThatStopsWithTheLock)
 {
-    RunCallers({1000, 4, 4, {"hold_lock", std::string(kDbLockName) + " 9000"}, true});
+    RunCallers({1000, 4, 4, {"hold_lock", std::string(kDbLockName) + " 7500"}, true});
 }
 
 // Another program holds the file without sharing it for 6.5 s: the caller that owns the
