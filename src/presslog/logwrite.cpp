@@ -88,14 +88,9 @@ DWORD WriteNextEntry(HANDLE h, PressLogHeader& header, PressLogEntry& entry)
 // security has none to keep.
 void KeepDaclOf(HANDLE old, HANDLE fresh)
 {
-    DWORD sd[256];   // a self-relative descriptor, aligned as one
-    DWORD need = 0;
-    if (GetKernelObjectSecurity(old, DACL_SECURITY_INFORMATION, sd, sizeof sd, &need) &&
-        SetKernelObjectSecurity(fresh, DACL_SECURITY_INFORMATION, sd))
-        return;
-    DWORD error = GetLastError();
-    if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED)
-        WarnError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n", error);
+    if (!TakeDaclOf(old, fresh))
+        WarnError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n",
+                  GetLastError());
 }
 
 // A new log, with `entry` as its first when there is one, built whole in a new file

@@ -75,9 +75,8 @@ bool HasOneNameOnly(const char* path)
     HANDLE h = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool one = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 1 &&
-               !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    DWORD attributes = 0, names = 0;
+    bool one = AttributesAndNames(h, attributes, names) && names == 1 && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     CloseHandle(h);
     return one;
 }

@@ -78,6 +78,34 @@ bool ResolvesToItsPath(HANDLE file, const char* path)
 
 using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
+bool NoSecurityHere(DWORD error)
+{
+    // The 9x family keeps no security; a volume without it (FAT) has none to keep.
+    return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
+}
+
+using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+using SetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+
+FARPROC Advapi32Export(const char* name)
+{
+    HMODULE advapi32 = GetModuleHandleA("advapi32.dll");
+    return advapi32 ? GetProcAddress(advapi32, name) : nullptr;
+}
+
+// Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
+bool IsOwnPlainFile(HANDLE file, const char* path)
+{
+    DWORD attributes = 0, names = 0;
+    if (!AttributesAndNames(file, attributes, names))
+        return false;
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    return names == 1 && ResolvesToItsPath(file, path);
+}
+
+} // namespace
+
 // The file's attributes and how many names it has. The two small queries by handle of
 // Vista and later look at the file alone; the classic one also asks for its volume,
 // which under Wine costs several times an open (measured there only).
@@ -105,18 +133,6 @@ bool AttributesAndNames(HANDLE file, DWORD& attributes, DWORD& names)
     return true;
 }
 
-} // namespace
-
-bool IsOwnPlainFile(HANDLE file, const char* path)
-{
-    DWORD attributes = 0, names = 0;
-    if (!AttributesAndNames(file, attributes, names))
-        return false;
-    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    return names == 1 && ResolvesToItsPath(file, path);
-}
-
 bool ReachedAsItself(HANDLE file, const char* path)
 {
     return ResolvesToItsPath(file, path);
@@ -141,5 +157,34 @@ HANDLE CreateOwnFile(const char* path, DWORD access)
     return CreateFileA(path, access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                        nullptr);
 }
+
+bool TakeDaclOf(HANDLE from, HANDLE to)
+{
+    auto get = reinterpret_cast<GetKernelObjectSecurityFn>(
+        reinterpret_cast<void*>(Advapi32Export("GetKernelObjectSecurity")));
+    auto set = reinterpret_cast<SetKernelObjectSecurityFn>(
+        reinterpret_cast<void*>(Advapi32Export("SetKernelObjectSecurity")));
+    if (!get || !set)
+        return true;   // a system without security has none to keep
+    DWORD local[128];   // a self-relative descriptor, aligned as one
+    DWORD need = 0;
+    void* sd = local;
+    HANDLE heap = GetProcessHeap();
+    if (!get(from, DACL_SECURITY_INFORMATION, local, sizeof local, &need)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return NoSecurityHere(GetLastError());
+        sd = need ? HeapAlloc(heap, 0, need) : nullptr;
+        if (!sd || !get(from, DACL_SECURITY_INFORMATION, sd, need, &need)) {
+            if (sd)
+                HeapFree(heap, 0, sd);
+            return false;
+        }
+    }
+    bool copied = set(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError());
+    if (sd != local)
+        HeapFree(heap, 0, sd);
+    return copied;
+}
+
 
 } // namespace kvb

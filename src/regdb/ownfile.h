@@ -19,8 +19,13 @@ HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share);
 // included): INVALID_HANDLE_VALUE with ERROR_FILE_EXISTS then.
 HANDLE CreateOwnFile(const char* path, DWORD access);
 
-// Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
-bool IsOwnPlainFile(HANDLE file, const char* path);
+// The open file's attributes and how many names it has; false when the system does not say.
+bool AttributesAndNames(HANDLE file, DWORD& attributes, DWORD& names);
+
+// The DACL, from one open file to the other: by handle there is no path to look up
+// twice. A DACL of a few entries fits the buffer at hand, so the file is asked once
+// instead of once for the size and once for the bytes. True also where the system keeps no security.
+bool TakeDaclOf(HANDLE from, HANDLE to);
 
 // Whether the file opened at `path` is reached as itself: the system resolves it to
 // `path`, not through a link to another path. A second name of a file is reached as

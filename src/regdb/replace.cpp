@@ -1,4 +1,5 @@
 #include "regdb/replace.h"
+#include "regdb/ownfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -23,21 +24,6 @@ FARPROC Kernel32Export(const char* name)
 // The attributes a file keeps through a replace.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-bool NoSecurityHere(DWORD error)
-{
-    // The 9x family keeps no security; a volume without it (FAT) has none to keep.
-    return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
-}
-
-using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
-using SetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
-
-FARPROC Advapi32Export(const char* name)
-{
-    HMODULE advapi32 = GetModuleHandleA("advapi32.dll");
-    return advapi32 ? GetProcAddress(advapi32, name) : nullptr;
-}
 
 // The attributes first: the DACL copied may not let this process change them. A spare
 // brings the attributes of the file it was, so they are set whenever they differ, none
@@ -67,38 +53,6 @@ bool TakeAttributesOf(HANDLE from, HANDLE to, const char* fromPath, const char* 
     return (current != INVALID_FILE_ATTRIBUTES && (current & kKeptAttributes) == wanted) ||
            SetFileAttributesA(toPath, wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
-
-// The DACL, from one open file to the other: by handle there is no path to look up
-// twice. A DACL of a few entries fits the buffer at hand, so the file is asked once
-// instead of once for the size and once for the bytes.
-bool TakeDaclOf(HANDLE from, HANDLE to)
-{
-    auto get = reinterpret_cast<GetKernelObjectSecurityFn>(
-        reinterpret_cast<void*>(Advapi32Export("GetKernelObjectSecurity")));
-    auto set = reinterpret_cast<SetKernelObjectSecurityFn>(
-        reinterpret_cast<void*>(Advapi32Export("SetKernelObjectSecurity")));
-    if (!get || !set)
-        return true;   // a system without security has none to keep
-    BYTE local[512];
-    DWORD need = 0;
-    void* sd = local;
-    HANDLE heap = GetProcessHeap();
-    if (!get(from, DACL_SECURITY_INFORMATION, local, sizeof local, &need)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return NoSecurityHere(GetLastError());
-        sd = need ? HeapAlloc(heap, 0, need) : nullptr;
-        if (!sd || !get(from, DACL_SECURITY_INFORMATION, sd, need, &need)) {
-            if (sd)
-                HeapFree(heap, 0, sd);
-            return false;
-        }
-    }
-    bool copied = set(to, DACL_SECURITY_INFORMATION, sd) || NoSecurityHere(GetLastError());
-    if (sd != local)
-        HeapFree(heap, 0, sd);
-    return copied;
-}
-
 
 // Once refused as unknown, the Windows 10 form is not asked for again in this process.
 volatile LONG g_noRenameEx;
