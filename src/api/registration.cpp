@@ -17,8 +17,7 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     RegistryRecord record = {};
     lstrcpynA(record.AppName, appName, kStoredNameChars + 1);
     lstrcpynA(record.AppPath, commandLine, kStoredPathChars + 1);
-    // A window handle has 32 significant bits in processes of either bitness.
-    record.AppWnd = HandleToULong(window);
+    record.AppWnd = WindowToStore(window);
     record.NewFlag = newFlag;
     return record;
 }
