@@ -27,7 +27,7 @@ public:
     explicit PollLock(const Deadline& deadline)
         : mutex_{OpenMachineMutex(kPollLockName, kPollLockLocalName)}, hold_(mutex_.h, deadline.LeftMs())
     {
-        if (mutex_.h && !hold_.owned())
+        if (hold_.timedOut())
             OutputDebugStringA("kvbreg32: the polling lock stayed held past the call's bound; nothing is stored\n");
     }
     bool owned() const { return hold_.owned(); }

@@ -43,7 +43,7 @@ private:
 };
 
 // Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
-// owned. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
+// owned, and a wait the system fails leaves a debugger line with its error. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
 // why what that holder left behind is usable.
 class MutexHold {
 public:
@@ -52,9 +52,12 @@ public:
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
     bool owned() const { return owned_; }
+    // Another holder kept it for the whole wait.
+    bool timedOut() const { return timedOut_; }
 private:
     HANDLE mutex_;
     bool owned_;
+    bool timedOut_;
 };
 
 // The last holder that died inside its sequence wrote each record or block whole, and

@@ -1,4 +1,5 @@
 #include "sti/sti_register.h"
+#include "common/trace.h"
 #include "sti/era.h"
 #include <objbase.h>
 #include <sti.h>
@@ -117,13 +118,14 @@ IStillImageW* StiSession::Service()
         auto create = reinterpret_cast<StiCreateInstanceFn>(
             reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
         if (!create)
-            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
+            TraceError("kvbreg32: sti.dll has no StiCreateInstance (error %lu); the launch list is left as it is\n",
+                       GetLastError());
         IStillImageW* sti = nullptr;
         // The calling program's instance, not this library's.
         if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
             sti_ = sti;
     } else {
-        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
+        TraceError("kvbreg32: sti.dll cannot be loaded (error %lu); the launch list is left as it is\n", GetLastError());
     }
     return sti_;
 }
