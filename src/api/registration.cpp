@@ -36,7 +36,7 @@ namespace kvb {
 BOOL RemoveApplication(LPCSTR appName, const Deadline& deadline)
 {
     // DefaultApp is put right before the name is looked at: even a call without a name
-    // leaves it within the records, as callers have always seen it.
+    // leaves it within the records (RegistrationCalls.UnregisterWithoutANameStillNormalisesTheDefault).
     if (!appName) {
         RegDbSession db(deadline);
         CheckDefaultApplication(db);

@@ -33,7 +33,6 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
         return false;
     bool matched = false;
     ScanRecords(file, ReadCount(file), [&](WORD index, RegistryRecord& record) {
-        // Equal apart from the letter case of a to z.
         bool same = field == MatchField::AppName
                         ? FieldEqualsUpperCase(record.AppName, kAppNameSize, wanted, length)
                         : FieldEqualsUpperCase(record.AppPath, kAppPathSize, wanted, length);

@@ -5,7 +5,9 @@ namespace kvb {
 namespace {
 
 // This process's handle of the lock, opened on first use and kept until the library
-// unloads: opening it for every call would cost as much as the small calls themselves.
+// unloads: opening it for every call would cost as much as the small calls themselves
+// (measured only under Wine, where an open is a round trip to its server; on Windows it
+// is one system call).
 HANDLE volatile g_lock;
 
 constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;

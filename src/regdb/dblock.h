@@ -16,7 +16,8 @@ constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 
 // The bound of a whole call: the wait for the lock and every retry of an open that
 // another program's sharing refuses, together. A removal of 65,000 records holds the
-// lock about 50 ms, so a queue of a hundred callers is served in about 5 s.
+// lock about 50 ms (measured only under Wine), so a queue of a hundred callers is served
+// in about 5 s.
 // A setup program's calls (InstallLaunchApp, UnregisterLaunchApp, UpdateButtonSupport)
 // may wait the longest; a running application's (RegisterLaunchApp, SetPollingState,
 // PushLaunchPending) half as long; a press waits for its stores the least, and goes

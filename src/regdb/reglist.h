@@ -23,7 +23,7 @@ enum class Visit { Next, Rewrite, Stop };
 
 // Records are read a window at a time: fresh memory the size of the whole list costs
 // more to obtain and fill than reading the file does, while a window under 64 KB is
-// served again and again from the same heap block.
+// served again and again from the same heap block (measured only under Wine).
 constexpr DWORD kScanWindowRecords = 160;
 static_assert(kScanWindowRecords * kRecordSize <= 64000, "the window stays under 64 KB");
 

@@ -42,7 +42,7 @@ bool CallService(IStillImageW* sti, const char* appName, const char* commandLine
 }
 
 // Loaded by the first session that needs it and kept until the process ends: a load and
-// unload for every call cost more than the registration itself. Two threads loading it at
+// unload for every call cost more than the registration itself (measured only under Wine). Two threads loading it at
 // once keep one reference between them.
 HMODULE ServiceLibrary()
 {
