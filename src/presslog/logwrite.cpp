@@ -60,7 +60,7 @@ void KeepDaclOf(HANDLE old, HANDLE fresh)
 {
     if (!TakeDaclOf(old, fresh))
         TraceError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n",
-                  GetLastError());
+                   GetLastError());
 }
 
 // A new log, with `entry` as its first when there is one, built whole in a new file
@@ -110,7 +110,8 @@ bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
         // The file made or taken above, as itself a moment ago, under the lock.
         DeleteFileA(aside);
         if (replace)
-            TraceError("kvbreg32: the new press log cannot be put in place (error %lu); this press is not logged\n", error);
+            TraceError("kvbreg32: the new press log cannot be put in place (error %lu); this press is not logged\n",
+                       error);
     }
     return built;
 }
@@ -146,7 +147,8 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     // name): a new log takes the name. Anything else that keeps the log from being
     // opened (sharing, rights, a directory) leaves it as it is.
     if (!log.valid() && error != ERROR_FILE_NOT_FOUND && error != ERROR_CANT_ACCESS_FILE) {
-        TraceError("kvbreg32: the press log cannot be opened for writing (error %lu); this press is not logged\n", error);
+        TraceError("kvbreg32: the press log cannot be opened for writing (error %lu); this press is not logged\n",
+                   error);
         return 0;
     }
     if (log.valid()) {
@@ -154,8 +156,8 @@ DWORD AppendPressEntry(PressLogEntry& entry)
         LogState state = LogState::Damaged;
         if (!ReadLogHeader(log.get(), header, state)) {
             TraceError("kvbreg32: the press log cannot be read (error %lu); it is left as it is and this press is not "
-                      "logged\n",
-                      GetLastError());
+                       "logged\n",
+                       GetLastError());
             return 0;
         }
         if (state == LogState::Usable)

@@ -44,7 +44,8 @@ private:
 };
 
 // Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
-// owned, and a wait the system fails leaves a debugger line with its error. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
+// owned, and a wait the system fails leaves a debugger line with its error.
+// WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
 // why what that holder left behind is usable.
 class MutexHold {
 public:

@@ -112,7 +112,8 @@ bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadli
         bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
                      deadline.LeftMs() > kReplaceRetryMs;
         if (!retry) {
-            TraceError("kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in place\n",
+            TraceError("kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in "
+                       "place\n",
                        error);
             break;
         }

@@ -125,7 +125,8 @@ IStillImageW* StiSession::Service()
         if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
             sti_ = sti;
     } else {
-        TraceError("kvbreg32: sti.dll cannot be loaded (error %lu); the launch list is left as it is\n", GetLastError());
+        TraceError("kvbreg32: sti.dll cannot be loaded (error %lu); the launch list is left as it is\n",
+                   GetLastError());
     }
     return sti_;
 }
