@@ -82,8 +82,13 @@ HANDLE CreateAside(char (&path)[MAX_PATH])
         if (!BesideRegPath(name, path, sizeof path))
             return INVALID_HANDLE_VALUE;
         HANDLE h = CreateOwnFile(path, kAsideAccess);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+        if (h != INVALID_HANDLE_VALUE)
             return h;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+            TraceError("kvbreg32: no file can be made beside the database (error %lu)\n", error);
+            return h;
+        }
     }
     TraceError("kvbreg32: every name for a file beside the database is taken (error %lu)\n", ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
