@@ -68,7 +68,8 @@ TEST_F(BrokenEntries, CheckReportsWhatAPressWouldUnregister)
         "record 7 \"Empty Line\": the command line is empty: a press would unregister it",
     };
     for (const auto& p : problems)
-        EXPECT_TRUE(Has(check.out, "\n  " + p)) << p << "\n" << check.out;
+        EXPECT_TRUE(Has(check.out, (p == problems[4] ? "\n" : "\n  ") + p)) << p << "\n" << check.out;
+    EXPECT_TRUE(Has(check.out, "\n5 problems:\n")) << "a running window's record is a note\n" << check.out;
     EXPECT_FALSE(Has(check.out, "record 0 ")) << "its program is there" << check.out;
     EXPECT_FALSE(Has(check.out, "\"Photo Tool\": ")) << check.out;
     EXPECT_EQ(ReadDb(), db);

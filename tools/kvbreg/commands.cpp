@@ -246,7 +246,7 @@ int RunCheck(const Command& self, const Arguments& args)
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
         AddPressLogProblems(problems);
-        AddProgramProblems(db, problems);
+        AddProgramProblems(db, problems, notes);
     }
     for (const auto& n : notes)
         Say(Printable(n));
@@ -410,8 +410,8 @@ const Command kCommands[] = {
      "names the files a killed call left beside it, and reads the press log: a log that\n"
      "presses cannot write, and applications whose last presses all failed the same way;\n"
      "and each record whose program file is not there or is not a program, found as a\n"
-     "press finds it (a press would unregister it). A copy's programs are another\n"
-     "machine's: --file does not look for them.\n"
+     "press finds it (a press would unregister it; a note only while its window lives).\n"
+     "A copy's programs are another machine's: --file does not look for them.\n"
      "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
