@@ -133,6 +133,17 @@ TEST_F(BrokenEntries, DryRunSaysWhatAPressWouldDoAndChangesNothing)
     }
     running.Stop();
     EXPECT_EQ(running.Count("ScannerButton"), 0) << "no message was sent";
+
+    // The presses themselves then do what the dry runs said: each is unregistered.
+    for (const char* name : {"Gone App", "Text"}) {
+        SCOPED_TRACE(name);
+        ToolResult pressed = RunKvbreg(std::string("launch \"") + name + "\"");
+        EXPECT_EQ(pressed.code, 1u) << pressed.out << pressed.err;
+        EXPECT_TRUE(Has(pressed.err, "and was unregistered")) << pressed.err;
+    }
+    DbView after = Parse(ReadDb());
+    ASSERT_EQ(after.records.size(), 3u);
+    EXPECT_EQ(after.records[2].name, "Window Gone");
 }
 
 } // namespace
