@@ -98,9 +98,28 @@ void CheckDuplicateNames(const DbSnapshot& db, std::vector<std::string>& problem
         i = j;
     }
     std::sort(groups.begin(), groups.end());
-    for (const auto& group : groups)
+    for (const auto& group : groups) {
+        // Spelled otherwise, the names look like two applications; they are one.
+        std::vector<std::string> spellings = {names[group[0]]};
+        std::string others;
+        for (size_t index : group)
+            if (std::find(spellings.begin(), spellings.end(), names[index]) == spellings.end()) {
+                spellings.push_back(names[index]);
+                others += (others.empty() ? " \"" : ", \"") + names[index] + "\"";
+            }
         problems.push_back("records " + IndexList(group) + " share the name \"" + names[group[0]] +
-                           "\" (letter case aside): they are updated and removed together");
+                           "\" (letter case aside" + (others.empty() ? "" : ": also spelled" + others) +
+                           "): they are updated and removed together, and a press by name goes to the first");
+    }
+}
+
+// An empty name is no application's: no setup step or press names it.
+void CheckEmptyNames(const DbSnapshot& db, std::vector<std::string>& problems)
+{
+    for (size_t i = 0; i < db.records.size(); ++i)
+        if (db.records[i].AppName[0] == '\0')
+            problems.push_back("record " + Num(i) + " has an empty name: no application installs or removes it by "
+                               "name");
 }
 
 } // namespace
@@ -123,6 +142,7 @@ std::vector<std::string> FindProblems(const DbSnapshot& db)
     CheckLength(db, problems);
     CheckTextFields(db, problems);
     CheckDefaultApp(db, problems);
+    CheckEmptyNames(db, problems);
     CheckDuplicateNames(db, problems);
     return problems;
 }
