@@ -231,6 +231,17 @@ if [ -n "$toolchain" ]; then
   else
     echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
   fi
+  # A toolchain file that searches packages only inside its root finds nothing through
+  # CMAKE_PREFIX_PATH outside it; the package's own folder, named as kvbreg32_DIR, serves.
+  rooted=$scratch/rooted-toolchain.cmake pkg=$scratch/find_package_dir
+  printf '%s\n' "include(\"$toolchain\")" "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)" >"$rooted"
+  if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$rooted" \
+       -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
+     "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
+    run_caller kvbreg32_DIR "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
+  else
+    echo "[kvbreg32_DIR] the consumer does not build with a root-only toolchain file:"; cat "$pkg.log"; fail=1
+  fi
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
 fi
