@@ -88,11 +88,11 @@
  * <h2>How an application learns of a press</h2>
  *
  * The eras. Before the still-image era (Windows 95 and NT 4.0) the maker's legacy button
- * manager handles the button and calls LaunchApplication() (or LaunchExe()). In the still-image era (Windows
- * 98, 2000 and every later version, so wherever the 64-bit DLL runs) the system's
- * still-image service handles it: every registration enters the application into the
- * service's launch list, and a press runs `kvbenrol.exe` from the application's folder,
- * which calls LaunchApplication() with the application's name.
+ * manager handles the button and calls LaunchApplication() (or LaunchExe()). In the
+ * still-image era (Windows 98, 2000 and every later version, so wherever the 64-bit DLL
+ * runs) the system's still-image service handles it: every registration enters the
+ * application into the service's launch list, and a press runs `kvbenrol.exe` from the
+ * application's folder, which calls LaunchApplication() with the application's name.
  *
  * In both eras a press reaches the application in one of two ways:
  * - Running, with its registered window alive: LaunchApplication() posts
@@ -203,7 +203,8 @@ extern "C" {
  * otherwise a record is appended. In the still-image era the application is then entered
  * into the service's launch list as `DIR\kvbenrol.exe NAME#`, DIR being the folder of the
  * command line's program (quoted when the program's path is); a name of 260 characters or
- * more is not entered, and what the service answers is not looked at.
+ * more, or one whose launch-list command line would not fit 259, is not entered, and what
+ * the service answers is not looked at.
  *
  * May block for 10 s (the lock, see @ref call_rules) and then the service's call.
  * GetLastError means nothing after it.
@@ -260,8 +261,8 @@ KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
  * start pending; the first call with that command line (letter case of a to z aside)
  * answers 1 and clears the mark. See @ref press_rule.
  *
- * Reads without waiting unless the command line is the one last launched; then may block
- * for 5 s. GetLastError means nothing after it.
+ * Looks at the file without the lock first, and takes the lock only when the command line
+ * is the one last launched; 5 s in all. GetLastError means nothing after it.
  *
  * @param commandLine the command line the application registered (its record's, which a
  *        press started).
@@ -317,8 +318,10 @@ KVBREG32_API DWORD __cdecl CheckPollingState(void);
  * marked pending (see PushLaunchPending()) and started with `WinExec`; a start that fails
  * for lack of resources (`WinExec` 0, 8 or 10) leaves it registered, any other failure (the
  * program or its path missing, not a program) unregisters it. When the lock is not to be
- * had within 2 s, the press still goes where the file says, but nothing is stored: no last
- * launched command line, no pending launch, and a program that is gone stays registered.
+ * had within 2 s, or the file can be read but not written, the press still goes where the
+ * file says, but nothing is stored: no last launched command line, no pending launch, and a
+ * program that is gone stays registered. A file that cannot be read at all: nothing
+ * happens.
  *
  * The result says nothing of the press. Every call leaves one entry in the press log,
  * `AUTOLNCH.LOG` beside the database, after its work: the record found, the window told or
@@ -353,8 +356,8 @@ KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
  * Enters every application of the database into the service's launch list (in the
  * still-image era; none when the file cannot be read within 10 s), asks the legacy button
  * manager's windows to close and waits for them up to 10 s, and removes its Run entry, its
- * Start menu shortcuts and the program they lead to. Run it elevated, once, from a setup program. Nothing is reported;
- * GetLastError means nothing after it.
+ * Start menu shortcuts and the program they lead to. Run it elevated, once, from a setup
+ * program. Nothing is reported; GetLastError means nothing after it.
  *
  * @param window ignored.
  * @param instance ignored.
