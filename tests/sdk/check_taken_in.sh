@@ -5,7 +5,8 @@
 #   configured by itself with tests asked for: refused, with the way to build without them;
 #   taken in by a project with tests of its own (add_subdirectory, as FetchContent does):
 #     no tests of the tree's, and a caller built against the target kvbreg32::kvbreg32, with
-#     the DLL copied beside it through $<TARGET_RUNTIME_DLLS>, runs under Wine.
+#     the DLL copied beside it through $<TARGET_RUNTIME_DLLS>, runs under Wine; installing the
+#     project lays out none of the tree's SDK.
 # usage: check_taken_in.sh SOURCE_DIR SCRATCH VERSION CMAKE CTEST WINE_RUN CC CXX RC
 set -u
 if [ $# -ne 9 ]; then
@@ -53,6 +54,13 @@ if "$cmake" -S "$source/tests/sdk/taken_in" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$t
    "$cmake" --build "$dir" --target caller -j 4 >>"$dir.log" 2>&1; then
   count=$(test_count "$dir")
   [ "$count" = 0 ] || { echo "[taken in] the project holds $count tests, not 0:"; "$ctest" --test-dir "$dir" -N; fail=1; }
+  # Its installation is its own: no SDK laid out at its root (a README, a LICENSE, bin/ ...).
+  if "$cmake" --install "$dir" --prefix "$scratch/installed" >"$dir.install.log" 2>&1; then
+    left=$(cd "$scratch/installed" 2>/dev/null && find . -type f)
+    [ -z "$left" ] || { echo "[taken in] installing the project laid out files of the tree's:"; echo "$left"; fail=1; }
+  else
+    echo "[taken in] the project does not install:"; cat "$dir.install.log"; fail=1
+  fi
   if [ -f "$dir/caller.exe" ] && [ -f "$dir/kvbreg32.dll" ]; then
     (cd "$dir" && "$wine_run" ./caller.exe) 2>&1 | tr -d '\r' | sed "s/^/[taken in] /"
     status=${PIPESTATUS[0]}
