@@ -16,6 +16,8 @@ command -v lld-link >/dev/null || need+=(lld)
 { command -v llvm-dlltool >/dev/null && command -v llvm-readobj >/dev/null; } || need+=(llvm)
 # The SDK test builds a consumer through its pkg-config file.
 command -v pkg-config >/dev/null || need+=(pkg-config)
+# The SDK's HTML reference, made from the public header's comments.
+command -v doxygen >/dev/null || need+=(doxygen)
 # Locale sources, for the test that runs under a double-byte ANSI code page.
 [ -f /usr/share/i18n/locales/ja_JP ] || need+=(locales)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)
