@@ -12,6 +12,25 @@ constexpr DWORD kSharingRetryIntervalMs = 20;
 // for a few system calls only: the first retries merely yield.
 constexpr int kSharingQuickRetries = 50;
 
+// The handle the lock holder opened for writing, and whether a read on it failed since:
+// what such a read gave is not what the file holds, so nothing built on it is written
+// (a count read as 0 would write the file without its records).
+HANDLE volatile g_writeHandle = INVALID_HANDLE_VALUE;
+volatile LONG g_writeHandleReadFailed;
+
+void NoteReadFailure(HANDLE h)
+{
+    if (h == g_writeHandle)
+        InterlockedExchange(&g_writeHandleReadFailed, TRUE);
+}
+
+// Each sequence under the lock starts with no failed read.
+void ForgetReadFailure(HANDLE writeHandle)
+{
+    g_writeHandle = writeHandle;
+    InterlockedExchange(&g_writeHandleReadFailed, FALSE);
+}
+
 HANDLE OpenExisting(const char* path, DWORD access)
 {
     // Other processes read and write the file between our opens, and a removal moves a
@@ -45,6 +64,7 @@ HANDLE OpenExistingPatiently(const char* path, DWORD access, const Deadline& dea
 // processes left go first.
 void CreateNewFile(const RegDbLock& held, const char* path)
 {
+    ForgetReadFailure(INVALID_HANDLE_VALUE);
     DropStaleAsides(held);
     char aside[MAX_PATH];
     FileHandle file(CreateAside(aside));
@@ -75,7 +95,7 @@ void TrimPastCount(HANDLE h)
 {
     DWORD size = GetFileSize(h, nullptr);
     DWORD end = RecordOffset(ReadCount(h));
-    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset &&
+    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset && !WriteHandleReadFailed() &&
         !(SeekTo(h, end) && SetEndOfFile(h)))
         OutputDebugStringA("kvbreg32: what lies past the records could not be cut off\n");
 }
@@ -117,6 +137,7 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
     }
     if (!path)
         return INVALID_HANDLE_VALUE;
+    ForgetReadFailure(INVALID_HANDLE_VALUE);
     HANDLE h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
     // The second name may be one an earlier version's removal gave the file and died
     // before its replace ("AUTOLNCH.OLD"): that is no other name of the database. It goes
@@ -133,8 +154,14 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
         SetLastError(error);
         return h;
     }
+    ForgetReadFailure(h);
     TrimPastCount(h);
     return h;
+}
+
+bool WriteHandleReadFailed()
+{
+    return g_writeHandleReadFailed != FALSE;
 }
 
 DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
@@ -142,7 +169,12 @@ DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
     DWORD total = 0;
     while (total < size) {
         DWORD got = 0;
-        if (!ReadFile(h, static_cast<BYTE*>(buffer) + total, size - total, &got, nullptr) || got == 0)
+        if (!ReadFile(h, static_cast<BYTE*>(buffer) + total, size - total, &got, nullptr)) {
+            NoteReadFailure(h);
+            break;
+        }
+        // The end of the file: what is not there reads as zero.
+        if (got == 0)
             break;
         total += got;
     }
@@ -159,11 +191,19 @@ bool SeekTo(HANDLE h, DWORD offset)
 
 DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
 {
-    return SeekTo(h, offset) ? ReadHere(h, buffer, size) : 0;
+    if (SeekTo(h, offset))
+        return ReadHere(h, buffer, size);
+    NoteReadFailure(h);
+    return 0;
 }
 
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
+    if (WriteHandleReadFailed()) {
+        OutputDebugStringA("kvbreg32: a read of the database failed; nothing built on it is written\n");
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
     DWORD put = 0;
     bool written = SeekTo(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
     if (!written)
@@ -213,12 +253,17 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
     return n == 0 || WriteAt(h, RecordOffset(first), records, n * kRecordSize);
 }
 
-bool AppendRecord(HANDLE h, const RegistryRecord& record)
+bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs)
 {
     WORD count = ReadCount(h);
     if (count == kMaxRecordCount)
         return false;
-    return WriteRecords(h, count, 1, &record) && WriteCount(h, static_cast<WORD>(count + 1));
+    // The count and the block are neighbours: one write of the 280 bytes in front.
+    BYTE header[kRecordsOffset];
+    header[0] = static_cast<BYTE>((count + 1) & 0xFF);
+    header[1] = static_cast<BYTE>((count + 1) >> 8);
+    CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
+    return WriteRecords(h, count, 1, &record) && WriteAt(h, 0, header, sizeof header);
 }
 
 void LoadPreferences(Preferences* prefs, const Deadline& deadline)

@@ -46,11 +46,8 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
         Preferences prefs;
         ReadPreferences(file, &prefs);
         record.NewFlag = 1;
-        stored = AppendRecord(file, record);
-        if (stored) {
-            prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
-            WritePreferences(file, &prefs);
-        }
+        prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
+        stored = AppendRecord(file, record, prefs);
     }
     if (!stored)
         OutputDebugStringA("kvbreg32: a record could not be stored\n");
@@ -240,6 +237,9 @@ BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaul
     }
     if (ReplaceWithout(file, count, sameName, prefs, window.records(), windowRecords, held.deadline()))
         return TRUE;
+    // Not when the records or the block could not be read: the rewrite would be built on them.
+    if (WriteHandleReadFailed())
+        return RemovalResult(sameName, held.deadline());
     // Another program holds the file open for longer than the call's bound, its rights
     // cannot be carried over, or nothing can be written beside it: rewrite it where it
     // is, still under the lock.
