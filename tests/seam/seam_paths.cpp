@@ -89,12 +89,11 @@ SeamPath Register(HWND window)
     return p;
 }
 
-// The default names the last record; removing the one before it leaves it as it was.
+// The default names the first record, which the removal keeps where it was.
 SeamPath Unregister(bool holdOpen)
 {
     SeamPath p;
     PrefsImage before = Prefs();
-    before.defaultApp = 2;
     p.start = MakeDb(before, {Alpha(), Beta(), Gamma()});
     PrefsImage after = before;
     after.firstTimeFlag = 1;

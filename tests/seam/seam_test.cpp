@@ -277,14 +277,69 @@ int KillSlots()
     return n < 1 ? 1 : n > 6 ? 6 : n;
 }
 
+// The call with its k-th seam call failed, in this process, and then made again.
+void RunFailed(const SeamPath& path, const std::vector<std::string>& calls, const AppWindow& window,
+               const std::string& folder, LONG k, DWORD error, Tally& tally)
+{
+    std::string name = RunName(path, k, calls[k - 1], "failed", error);
+    Prepare(path, folder);
+    SeamDll dll;
+    HeldOpen held(path, folder);
+    dll.Arm(kSeamFail, k, error);
+    Stopwatch watch;
+    DWORD result = path.call(dll, window.get());
+    DWORD ms = watch.Ms();
+    held.Release();
+    window.Drain();
+    ++tally.failRuns;
+    if (dll.Calls() < k) {
+        tally.Fail(name + ": only " + std::to_string(dll.Calls()) + " calls were made");
+        return;
+    }
+    State state = CheckRun(path, folder, true, result, ms, name, tally);
+    if (state != State::Other)
+        CheckNextCall(path, dll, window.get(), folder, state, name, tally);
+    window.Drain();
+}
+
+// The seam calls of the path when nothing fails, from a run of its own.
+std::vector<std::string> CountCalls(const SeamPath& path, const AppWindow& window, const std::string& folder)
+{
+    Prepare(path, folder);
+    SeamDll dll;
+    std::vector<std::string> calls;
+    if (!dll.ok())
+        return calls;
+    HeldOpen held(path, folder);
+    dll.Arm(kSeamCount, 0, 0);
+    path.call(dll, window.get());
+    for (LONG k = 1; k <= dll.Calls(); ++k)
+        calls.push_back(dll.CallName(k));
+    window.Drain();
+    return calls;
+}
+
+// The k of the n-th call named `name` after the first call named `after` (from 1); 0 when
+// there is none.
+LONG NthCallAfter(const std::vector<std::string>& calls, const std::string& after, const std::string& name, int nth)
+{
+    LONG k = 1;
+    while (k <= static_cast<LONG>(calls.size()) && calls[k - 1] != after)
+        ++k;
+    for (++k; k <= static_cast<LONG>(calls.size()); ++k)
+        if (calls[k - 1] == name && --nth == 0)
+            return k;
+    return 0;
+}
+
 struct KillRun {
     LONG k = 0;
     Process child;
     std::unique_ptr<HeldOpen> held;
 };
 
-void FinishKillRun(const SeamPath& path, const std::vector<std::string>& calls, HWND window, int slot, KillRun& run,
-                   Tally& tally)
+void FinishKillRun(const SeamPath& path, const std::vector<std::string>& calls, HWND window,
+                   const std::string& folder, KillRun& run, Tally& tally)
 {
     std::string name = RunName(path, run.k, calls[run.k - 1], "killed");
     DWORD code = run.child.Wait(60000);
@@ -294,7 +349,6 @@ void FinishKillRun(const SeamPath& path, const std::vector<std::string>& calls, 
         tally.Fail(name + ": the process ended with " + std::to_string(code) + ", not at the seam");
         return;
     }
-    std::string folder = FolderOf(path.name, slot);
     State state = CheckRun(path, folder, false, 0, 0, name, tally);
     UseFolder(folder);
     SeamDll dll;
@@ -335,29 +389,9 @@ TEST_P(EveryCall, FailedAndKilled)
 
     // Failed in turn, the call going on: many runs in this process, the library loaded
     // afresh for each.
-    for (LONG k = 1; k <= n; ++k) {
-        for (DWORD error : ErrorsAt(calls[k - 1])) {
-            std::string name = RunName(path, k, calls[k - 1], "failed", error);
-            Prepare(path, folder);
-            SeamDll dll;
-            HeldOpen held(path, folder);
-            dll.Arm(kSeamFail, k, error);
-            Stopwatch watch;
-            DWORD result = path.call(dll, window.get());
-            DWORD ms = watch.Ms();
-            held.Release();
-            window.Drain();
-            ++tally.failRuns;
-            if (dll.Calls() < k) {
-                tally.Fail(name + ": only " + std::to_string(dll.Calls()) + " calls were made");
-                continue;
-            }
-            State state = CheckRun(path, folder, true, result, ms, name, tally);
-            if (state != State::Other)
-                CheckNextCall(path, dll, window.get(), folder, state, name, tally);
-            window.Drain();
-        }
-    }
+    for (LONG k = 1; k <= n; ++k)
+        for (DWORD error : ErrorsAt(calls[k - 1]))
+            RunFailed(path, calls, window, folder, k, error, tally);
 
     // Killed in turn: a process for each k, several at once.
     const int slots = KillSlots();
@@ -368,7 +402,7 @@ TEST_P(EveryCall, FailedAndKilled)
         for (int slot = 0; slot < slots; ++slot) {
             KillRun& run = running[slot];
             if (run.child.started()) {
-                FinishKillRun(path, calls, window.get(), slot, run, tally);
+                FinishKillRun(path, calls, window.get(), FolderOf(path.name, slot), run, tally);
                 run.child = Process();
                 window.Drain();
             }
@@ -401,6 +435,66 @@ TEST_P(EveryCall, FailedAndKilled)
         ADD_FAILURE() << tally.failures[i];
     EXPECT_TRUE(tally.failures.empty()) << tally.failures.size() << " failures";
 }
+
+// What the exhaustive runs found, each shown by one run: a read that fails under the lock
+// had the call write what it had not read; a count raised in one write and the block
+// that goes with it in another; an aside this process could not delete, kept beside the
+// database for as long as the process ran.
+struct Finding {
+    const char* path;
+    const char* after;   // the call counted from
+    const char* call;    // the n-th of these after it fails, or ends the process
+    int nth;
+    int mode;
+    DWORD error;
+    const char* what;
+};
+
+const Finding kFindings[] = {
+    {"PushPending", "GetFileSize", "ReadFile", 1, kSeamFail, ERROR_IO_DEVICE,
+     "the open's count read fails: the records past a count of 0 were cut off"},
+    {"UnregisterReplace", "GetFileSize", "ReadFile", 2, kSeamFail, ERROR_IO_DEVICE,
+     "the removal's count read fails: the file was rebuilt without its records"},
+    {"InstallUpdate", "GetFileSize", "ReadFile", 2, kSeamFail, ERROR_IO_DEVICE,
+     "the update's count read fails: the record was appended a second time"},
+    {"InstallAppend", "GetFileSize", "WriteFile", 3, kSeamKill, 0,
+     "killed after the record and the count: the count stood without its FirstTimeFlag"},
+    {"UnregisterInPlace", "SetFileInformationByHandle(rename)", "DeleteFileA", 1, kSeamFail, ERROR_SHARING_VIOLATION,
+     "the aside not moved into place cannot be deleted: it stayed beside the database"},
+};
+
+class Findings : public testing::TestWithParam<Finding> {};
+
+TEST_P(Findings, LeaveTheFileWholeAndNothingBeside)
+{
+    const Finding& finding = GetParam();
+    AppWindow window;
+    const SeamPath path = SeamPathNamed(finding.path, window.get());
+    UsePathEnvironment(path);
+    const std::string folder = FolderOf(path.name + "-finding", 0);
+    UseFolder(folder);
+    std::vector<std::string> calls = CountCalls(path, window, folder);
+    LONG k = NthCallAfter(calls, finding.after, finding.call, finding.nth);
+    ASSERT_GT(k, 0) << "no such call of " << path.name;
+    Tally tally;
+    if (finding.mode == kSeamFail) {
+        RunFailed(path, calls, window, folder, k, finding.error, tally);
+    } else {
+        Prepare(path, folder);
+        KillRun run;
+        run.k = k;
+        run.child = StartSelf("seam_kill", path.name + " " + std::to_string(k) + " 0");
+        FinishKillRun(path, calls, window.get(), folder, run, tally);
+    }
+    UseFolder(FolderOf(path.name, 0));
+    for (const std::string& failure : tally.failures)
+        ADD_FAILURE() << finding.what << ": " << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seam, Findings, testing::ValuesIn(kFindings),
+                         [](const testing::TestParamInfo<Finding>& info) {
+                             return std::string(info.param.path) + "_" + std::to_string(info.index);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Seam, EveryCall, testing::ValuesIn(SeamPathNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
