@@ -17,11 +17,14 @@ constexpr int kSharingQuickRetries = 50;
 // (a count read as 0 would write the file without its records).
 HANDLE volatile g_writeHandle = INVALID_HANDLE_VALUE;
 volatile LONG g_writeHandleReadFailed;
+DWORD g_readError;   // the failed read's error, for the trace
 
 void NoteReadFailure(HANDLE h)
 {
-    if (h == g_writeHandle)
-        InterlockedExchange(&g_writeHandleReadFailed, TRUE);
+    if (h != g_writeHandle)
+        return;
+    g_readError = GetLastError();
+    InterlockedExchange(&g_writeHandleReadFailed, TRUE);
 }
 
 // Each sequence under the lock starts with no failed read.
@@ -200,7 +203,10 @@ DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
 bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
     if (WriteHandleReadFailed()) {
-        OutputDebugStringA("kvbreg32: a read of the database failed; nothing built on it is written\n");
+        char line[96];
+        wsprintfA(line, "kvbreg32: a read of the database failed (error %lu); nothing built on it is written\n",
+                  g_readError);
+        OutputDebugStringA(line);
         SetLastError(ERROR_READ_FAULT);
         return false;
     }
