@@ -141,7 +141,11 @@ void DropStaleAsides(const RegDbLock& held)
         return;
     do {
         DWORD process = 0;
-        bool stale = IsAsideName(found.cFileName, &process) ? !ProcessRuns(process) : false;
+        // This process builds an aside only under the lock, which this thread holds now:
+        // one of its own is what an earlier call left when its delete was refused.
+        bool stale = IsAsideName(found.cFileName, &process)
+                         ? process == GetCurrentProcessId() || !ProcessRuns(process)
+                         : false;
         for (const char* spare : kEarlierSpares)
             stale = stale || lstrcmpiA(found.cFileName, spare) == 0;
         char path[MAX_PATH];

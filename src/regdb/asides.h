@@ -19,7 +19,8 @@ bool IsAsideName(const char* fileName, DWORD* processId);
 // runs too.
 bool ProcessRuns(DWORD processId);
 
-// Deletes the asides beside the database whose process no longer runs, and the two
+// Deletes the asides beside the database whose process no longer runs, or is this one
+// (whose calls build them only under the lock that is held here), and the two
 // spares ("AUTOLNCH.NEW", "AUTOLNCH.OLD") that an earlier version of the library kept
 // between removals, which hold records removed since. Nothing else.
 void DropStaleAsides(const RegDbLock& held);

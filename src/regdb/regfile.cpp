@@ -13,6 +13,38 @@ constexpr DWORD kSharingRetryIntervalMs = 20;
 // for a few system calls only: the first retries merely yield.
 constexpr int kSharingQuickRetries = 50;
 
+// The handle the lock holder opened for writing, and whether a read on it failed since:
+// what such a read gave is not what the file holds, so nothing built on it is written
+// (a count read as 0 would write the file without its records).
+HANDLE volatile g_writeHandle = INVALID_HANDLE_VALUE;
+volatile LONG g_writeHandleReadFailed;
+DWORD g_readError;   // the failed read's error, for the trace
+
+void NoteReadFailure(HANDLE h)
+{
+    if (h != g_writeHandle)
+        return;
+    g_readError = GetLastError();
+    InterlockedExchange(&g_writeHandleReadFailed, TRUE);
+}
+
+// Each sequence under the lock starts with no failed read.
+void ForgetReadFailure(HANDLE writeHandle)
+{
+    g_writeHandle = writeHandle;
+    InterlockedExchange(&g_writeHandleReadFailed, FALSE);
+}
+
+// ReadAt on the database: the bytes that came (the rest of the buffer as it was), and a
+// refused seek or read noted against the write handle.
+DWORD ReadDbAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
+{
+    DWORD got = 0;
+    if (!ReadAt(h, offset, buffer, size, got))
+        NoteReadFailure(h);
+    return got;
+}
+
 HANDLE OpenExisting(const char* path, DWORD access)
 {
     // Other processes read and write the file between our opens, and a removal moves a
@@ -47,6 +79,7 @@ HANDLE OpenExistingPatiently(const char* path, DWORD access, const Deadline& dea
 // processes left go first.
 void CreateNewFile(const RegDbLock& held, const char* path)
 {
+    ForgetReadFailure(INVALID_HANDLE_VALUE);
     DropStaleAsides(held);
     char aside[MAX_PATH];
     FileHandle file(CreateAside(aside));
@@ -77,7 +110,7 @@ void TrimPastCount(HANDLE h)
 {
     DWORD size = GetFileSize(h, nullptr);
     DWORD end = RecordOffset(ReadCount(h));
-    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset &&
+    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset && !WriteHandleReadFailed() &&
         !(SeekTo(h, end) && SetEndOfFile(h)))
         TraceError("kvbreg32: what lies past the records could not be cut off (error %lu)\n", GetLastError());
 }
@@ -119,6 +152,7 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
     }
     if (!path)
         return INVALID_HANDLE_VALUE;
+    ForgetReadFailure(INVALID_HANDLE_VALUE);
     HANDLE h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
     // The second name may be one an earlier version's removal gave the file and died
     // before its replace ("AUTOLNCH.OLD"): that is no other name of the database. It goes
@@ -133,13 +167,25 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
         SetLastError(error);
         return h;
     }
+    ForgetReadFailure(h);
     TrimPastCount(h);
     return h;
+}
+
+bool WriteHandleReadFailed()
+{
+    return g_writeHandleReadFailed != FALSE;
 }
 
 bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
     static_assert(RecordOffset(kMaxRecordCount) < INVALID_SET_FILE_POINTER, "every offset is below the error value");
+    if (WriteHandleReadFailed()) {
+        TraceError("kvbreg32: a read of the database failed (error %lu); nothing built on it is written\n",
+                   g_readError);
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
     if (WriteAt(h, offset, buffer, size))
         return true;
     TraceError("kvbreg32: a write to the database was refused (error %lu)\n", GetLastError());
@@ -149,9 +195,7 @@ bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 WORD ReadCount(HANDLE h)
 {
     BYTE bytes[kCountOffset + kCountSize];
-    DWORD got = 0;
-    ReadAt(h, 0, bytes, sizeof bytes, got);
-    return DecodeHeader(bytes, got).count;
+    return DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes)).count;
 }
 
 bool WriteCount(HANDLE h, WORD count)
@@ -164,9 +208,7 @@ bool WriteCount(HANDLE h, WORD count)
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
     BYTE bytes[kRecordsOffset];
-    DWORD got = 0;
-    ReadAt(h, 0, bytes, sizeof bytes, got);
-    *prefs = DecodeHeader(bytes, got).prefs;
+    *prefs = DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes)).prefs;
 }
 
 bool WritePreferences(HANDLE h, const Preferences* prefs)
@@ -177,9 +219,7 @@ bool WritePreferences(HANDLE h, const Preferences* prefs)
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
 {
     DWORD size = n * kRecordSize;
-    DWORD got = 0;
-    if (n)
-        ReadAt(h, RecordOffset(first), records, size, got);
+    DWORD got = n ? ReadDbAt(h, RecordOffset(first), records, size) : 0;
     ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
 }
 
@@ -188,12 +228,16 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
     return n == 0 || WriteDbAt(h, RecordOffset(first), records, n * kRecordSize);
 }
 
-bool AppendRecord(HANDLE h, const RegistryRecord& record)
+bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs)
 {
     WORD count = ReadCount(h);
     if (count == kMaxRecordCount)
         return false;
-    return WriteRecords(h, count, 1, &record) && WriteCount(h, static_cast<WORD>(count + 1));
+    // The count and the block are neighbours: one write of the 280 bytes in front.
+    BYTE header[kRecordsOffset];
+    EncodeCount(static_cast<WORD>(count + 1), header);
+    CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
+    return WriteRecords(h, count, 1, &record) && WriteDbAt(h, 0, header, sizeof header);
 }
 
 void LoadPreferences(Preferences* prefs, const Deadline& deadline)

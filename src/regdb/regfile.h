@@ -22,6 +22,10 @@ HANDLE OpenRegDBToRead(const Deadline& deadline);
 // owned (else INVALID_HANDLE_VALUE with ERROR_LOCK_VIOLATION), and only the plain file
 // of that name: never through a link or another name of another file.
 HANDLE OpenRegDBToWrite(const RegDbLock& held);
+// Whether a read on the handle OpenRegDBToWrite last gave failed since (an error, not the
+// end of the file): then every write refuses, until the next OpenRegDBToWrite, since
+// what it would write was built on bytes the file does not hold.
+bool WriteHandleReadFailed();
 
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
@@ -39,11 +43,12 @@ bool WritePreferences(HANDLE h, const Preferences* prefs);
 // Records first..first+n-1; the bytes the file does not hold read as zero.
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
-// Adds the record after the last counted one and raises RecordCount; false when
-// nothing was appended. The record is written before the count, so a write cut short
-// never leaves a count that promises a record the file lacks. Nothing is appended
-// when the count is already 65535: a wrapped count of 0 would hide every record.
-bool AppendRecord(HANDLE h, const RegistryRecord& record);
+// Adds the record after the last counted one, then raises RecordCount and writes
+// `prefs` with it, in one write; false when nothing was appended. The record is written
+// before the count, so a write cut short never leaves a count that promises a record the
+// file lacks, nor a count raised without the block that goes with it. Nothing is
+// appended when the count is already 65535: a wrapped count of 0 would hide every record.
+bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs);
 
 // The Preferences block, read with one open; all zero when the file cannot be read.
 void LoadPreferences(Preferences* prefs, const Deadline& deadline);

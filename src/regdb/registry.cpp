@@ -48,11 +48,8 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
         Preferences prefs;
         ReadPreferences(file, &prefs);
         record.NewFlag = 1;
-        stored = AppendRecord(file, record);
-        if (stored) {
-            prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
-            WritePreferences(file, &prefs);
-        }
+        prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
+        stored = AppendRecord(file, record, prefs);
     }
     if (!stored)
         OutputDebugStringA("kvbreg32: a record could not be stored\n");
@@ -242,6 +239,9 @@ bool RemoveFromFile(const RegDbLock& held, RegDbHandle& file, const TextMatcher&
     }
     if (ReplaceWithout(file, removal, held.deadline()))
         return true;
+    // Not when the records or the block could not be read: the rewrite would be built on them.
+    if (WriteHandleReadFailed())
+        return false;
     RegDbHandle inPlace(OpenRegDBToWrite(held));
     return inPlace.valid() && RewriteInPlace(inPlace.get(), removal);
 }

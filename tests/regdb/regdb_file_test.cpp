@@ -132,10 +132,18 @@ TEST(RegFile, AppendOnANewFile)
     RemoveDb();
     kvb::RegistryRecord r = Record("Scan Desk", "C:\\Apps\\scan.exe");
     r.NewFlag = 1;
-    EXPECT_TRUE(kvb::AppendRecord(OpenDb().get(), r));
+    {
+        OpenDb db;
+        kvb::Preferences prefs;
+        kvb::ReadPreferences(db.get(), &prefs);
+        EXPECT_TRUE(kvb::AppendRecord(db.get(), r, prefs));
+    }
     Bytes file = ReadDb();
     ASSERT_EQ(file.size(), 680u);
     EXPECT_EQ(Word(file, 0), 1);
+    // The block written with the count is the one given.
+    const Bytes initial = InitialDb();
+    EXPECT_EQ(Bytes(file.begin() + 2, file.begin() + 280), Bytes(initial.begin() + 2, initial.end()));
     EXPECT_EQ(Bytes(file.begin() + 280, file.end()),
               RecordBytes({"Scan Desk", "C:\\Apps\\scan.exe", 0, 0, 1}));
 }
@@ -144,7 +152,7 @@ TEST(RegFile, AppendAtTheLargestCountLeavesTheFileAsItIs)
 {
     Bytes full = MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 65535);
     WriteDb(full);
-    EXPECT_FALSE(kvb::AppendRecord(OpenDb().get(), Record("B", "b.exe")));
+    EXPECT_FALSE(kvb::AppendRecord(OpenDb().get(), Record("B", "b.exe"), kvb::Preferences{}));
     EXPECT_TRUE(SameDb(ReadDb(), full));
 }
 

@@ -9,6 +9,14 @@
 
 using namespace kt;
 
+KT_CHILD(runawhile)
+{
+    (void)argc;
+    (void)argv;
+    Sleep(60000);
+    return 0;
+}
+
 KT_CHILD(endnow)
 {
     (void)argc;
@@ -119,19 +127,22 @@ DWORD EndedProcessId()
 // process that still runs stays, as it was.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    enum class Left { Nothing, EarlierSpares, EarlierSecondName, EndedAside, RunningAside };
+    enum class Left { Nothing, EarlierSpares, EarlierSecondName, EndedAside, RunningAside, OwnAside };
     struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
         {"nothing", Left::Nothing, false},
         {"the two spares an earlier version kept", Left::EarlierSpares, false},
         {"a second name of the file left by an earlier version's removal that died", Left::EarlierSecondName, false},
         {"an aside of a process that died", Left::EndedAside, false},
         {"an aside of a process that runs", Left::RunningAside, false},
+        {"an aside of this process, whose delete was refused", Left::OwnAside, false},
         {"the file held open by a reader that does not share deletion", Left::Nothing, true},
     };
     const Bytes junk(1000, 0xEE);
     const std::string endedAside = AsidePath(EndedProcessId(), 0x00000123);
-    // This process's own pid, with a number its calls never use.
-    const std::string runningAside = AsidePath(GetCurrentProcessId(), 0x7F000001);
+    // Another process that runs through the cases, with a number its calls never use. This
+    // process's own asides are its leftovers: it builds them only under the lock it holds.
+    Process running = StartSelf("runawhile");
+    const std::string runningAside = AsidePath(running.pid(), 0x7F000001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(DeleteFilesBesideDb());
@@ -153,6 +164,8 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
             WriteFileBytes(endedAside, junk);
         if (c.left == Left::RunningAside)
             WriteFileBytes(runningAside, junk);
+        if (c.left == Left::OwnAside)
+            WriteFileBytes(AsidePath(GetCurrentProcessId(), 0x7F000001), junk);
         HANDLE reader = INVALID_HANDLE_VALUE;
         if (c.heldOpen) {
             // As an earlier version of the library, or another program, opens it.
@@ -182,6 +195,7 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
                   static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
         SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+    running.Kill();
 }
 
 // Each removal builds a new file and moves it over the old one: once it returns, nothing

@@ -76,14 +76,19 @@ void RemoveDb() { DeleteIfPresent(RegDbPath()); }
 
 std::vector<std::string> FilesBesideDb()
 {
+    return FilesBesideDbIn(WindowsDir());
+}
+
+std::vector<std::string> FilesBesideDbIn(const std::string& folder)
+{
     std::vector<std::string> found;
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((WindowsDir() + "\\AUTOLNCH.*").c_str(), &data);
+    HANDLE search = FindFirstFileA((folder + "\\AUTOLNCH.*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
         if (lstrcmpiA(data.cFileName, "AUTOLNCH.REG") != 0 && lstrcmpiA(data.cFileName, "AUTOLNCH.LOG") != 0)
-            found.push_back(WindowsDir() + "\\" + data.cFileName);
+            found.push_back(folder + "\\" + data.cFileName);
     } while (FindNextFileA(search, &data));
     FindClose(search);
     return found;
@@ -98,8 +103,13 @@ std::string AsidePath(DWORD pid, DWORD number)
 
 std::string WhatIsLeftBesideDb()
 {
+    return WhatIsLeftBesideDbIn(WindowsDir());
+}
+
+std::string WhatIsLeftBesideDbIn(const std::string& folder)
+{
     std::string left;
-    for (const std::string& path : FilesBesideDb())
+    for (const std::string& path : FilesBesideDbIn(folder))
         left += (left.empty() ? "" : ", ") + path.substr(path.find_last_of('\\') + 1);
     return left.empty() ? "" : "left beside the database: " + left;
 }

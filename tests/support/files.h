@@ -26,11 +26,14 @@ void RemoveDb();
 // itself and the press log (AUTOLNCH.LOG), as full paths. A finished call leaves none of
 // them: the library builds each new file under a name of its own and moves it into place.
 std::vector<std::string> FilesBesideDb();
+// The same beside a database in `folder` (a test build's Windows directory of its own).
+std::vector<std::string> FilesBesideDbIn(const std::string& folder);
 // The path a call of process `pid` gives a file it builds beside the database:
 // "AUTOLNCH.<pid>-<number>", eight upper-case hex digits each.
 std::string AsidePath(DWORD pid, DWORD number);
 // Empty when nothing lies beside the database, else the names of what does.
 std::string WhatIsLeftBesideDb();
+std::string WhatIsLeftBesideDbIn(const std::string& folder);
 // Deletes what lies beside the database, each as a name alone (a second name of another
 // file leaves that file as it is); false when one is still there (a handle of another
 // process can keep it for a moment).
