@@ -4,8 +4,8 @@
 # lib/ (once with each import library, once through the CMake package, once through
 # pkg-config), build bare_caller.c as Microsoft's tools would (clang for the Microsoft ABI,
 # lld-link with /safeseh, no C runtime; once bound at load time, once delay-loaded), run
-# each build under Wine beside the installed DLL, and check that the release zip holds the
-# same files and runs the caller.
+# each build under Wine beside the installed DLL, build the shipped examples through the
+# CMake package, and check that the release zip holds the same files and runs the caller.
 # The SDK holds a 32-bit half (bin/, lib/) and a 64-bit one (bin/x64/, lib/x64/); the test
 # checks the layout of both and builds and runs the callers of one, KVB_SDK_ARCH (x86 or
 # x64, with CC and the Wine prefix of that bitness). The SDK is the install of KVB_SDK_TREE
@@ -46,7 +46,8 @@ fail=0
 # The whole layout: nothing missing, and nothing the SDK does not ship (test programs).
 want_files=$({
   printf '%s\n' CHANGELOG.md README.md include/kvbreg32.h include/kvbreg32_version.h \
-    lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake
+    lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake \
+    examples/CMakeLists.txt examples/README.md examples/scan_app.c examples/setup_step.c
   for h in $halves; do
     d=; [ "$h" = x64 ] && d=/x64
     printf '%s\n' bin$d/kvbenrol.exe bin$d/kvbenrol.exe.debug bin$d/kvbreg.exe bin$d/kvbreg.exe.debug \
@@ -217,6 +218,15 @@ if [ -n "$toolchain" ]; then
     run_caller find_package "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
   else
     echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
+  fi
+  # The examples as they ship, built the way their README says, against the installed SDK alone.
+  ex=$scratch/examples
+  if "$cmake" -S "$sdk/examples" -B "$ex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
+       -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >"$ex.log" 2>&1 &&
+     "$cmake" --build "$ex" >>"$ex.log" 2>&1 && [ -f "$ex/scan_app.exe" ] && [ -f "$ex/setup_step.exe" ]; then
+    echo "[examples] scan_app.exe and setup_step.exe build against the installed SDK"
+  else
+    echo "[examples] the shipped examples do not build:"; cat "$ex.log"; fail=1
   fi
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
