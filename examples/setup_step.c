@@ -3,7 +3,7 @@
  * usage: setup_step install PROGRAM SCANS_FILE   at setup, once the program file is in place
  *        setup_step uninstall                    at uninstall, before the program file goes
  *
- * Exit code 0 when done; 1 when the database was busy or could not be written (nothing was
+ * Exit code 0 when done; 1 when the database was full, busy or could not be written (nothing was
  * changed: the installer may try again or tell the user); 2 for a wrong command line.
  *
  * What it shows:
@@ -14,8 +14,9 @@
  *   - Uninstall removes it (UnregisterLaunchApp): only the uninstaller does that, never the
  *     application at its exit.
  *   - Both calls can fail, and say so: InstallLaunchApp returns 0 when nothing was stored,
- *     UnregisterLaunchApp FALSE when the entry could not be removed. Neither sets a
- *     GetLastError value to report.
+ *     UnregisterLaunchApp FALSE when the entry could not be removed. The result does not say
+ *     why; "kvbreg check" does, and so do the library's trace lines ("kvbreg32: ...", shown
+ *     by a debugger).
  */
 #include <windows.h>
 #include <kvbreg32.h>
@@ -52,7 +53,7 @@ static int Uninstall(void)
      * entry of the name is still there because the database could not be written. The
      * application then stays in the still-image service as well: nothing is half removed. */
     if (!UnregisterLaunchApp(APP_NAME)) {
-        fprintf(stderr, "setup_step: \"%s\" could not be removed: the scanner button database is full, busy or "
+        fprintf(stderr, "setup_step: \"%s\" could not be removed: the scanner button database is busy or "
                         "cannot be written (administrator rights?)\n", APP_NAME);
         return kFailed;
     }

@@ -9,7 +9,9 @@
 #include "support/same_db.h"
 #include "support/shared_objects.h"
 #include "support/still_image_list.h"
+#include "support/test_main.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -181,6 +183,54 @@ TEST_F(Examples, TheSetupStepSaysWhenNothingCouldBeInstalled)
     EXPECT_EQ(RunSetupStep("install " + Quoted(app_) + " " + Quoted(scans_)), 1u);
     EXPECT_TRUE(SameDb(ReadDb(), before));
     EXPECT_FALSE(LaunchListEntry(kAppName).has_value());
+}
+
+// The setup step on a database that can be read and not written (made so by the host
+// around the check role: tests/support/immutable_file_run.sh): both steps say they failed,
+// and the application stays where it was, in the file and in the launch list.
+std::string InstallArgs()
+{
+    return "install " + Quoted(HelperPath("scan_app_" + Version())) + " " + Quoted(WindowsDir() + "\\scans.txt");
+}
+
+KT_CHILD(unwritable_prepare)
+{
+    (void)argc;
+    (void)argv;
+    RemoveDb();
+    ForgetLaunchEntries({kAppName});
+    return RunSetupStep(InstallArgs()) == 0 ? 0 : 1;
+}
+
+KT_CHILD(unwritable_check)
+{
+    (void)argc;
+    (void)argv;
+    int failures = 0;
+    struct Case { const char* name; std::string args; } cases[] = {
+        {"uninstall", "uninstall"},
+        {"install again", InstallArgs()},
+    };
+    for (const auto& c : cases) {
+        DWORD code = RunSetupStep(c.args);
+        bool kept = AppRecord().has_value() && LaunchListEntry(kAppName).has_value() == TestRunsInStillImageEra();
+        if (code != 1 || !kept) {
+            std::printf("%s: exit code %lu (want 1), %s\n", c.name, static_cast<unsigned long>(code),
+                        kept ? "still registered" : "no longer registered everywhere");
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+KT_CHILD(unwritable_cleanup)
+{
+    (void)argc;
+    (void)argv;
+    RunSetupStep("uninstall");
+    RemoveDb();
+    ForgetLaunchEntries({kAppName});
+    return 0;
 }
 
 TEST_F(Examples, WithoutAPressItNeverScans)
