@@ -113,19 +113,20 @@ private:
 // application (the hand-over program beside it).
 struct PressWay {
     const char* name;
-    bool stillImageOnly;
     std::function<DWORD()> press;
 };
 
-std::vector<PressWay> PressWays()
+std::vector<PressWay> PressWaysOfThisEra()
 {
-    return {
-        {"LaunchApplication", false, [] { return RunToEnd(Quoted(HelperPath("presser")) + " name " + Quoted(kAppName)); }},
-        {"the still-image service's command line", true, [] {
-             std::optional<std::string> entry = LaunchListEntry(kAppName);
-             return entry ? RunToEnd(FilledLaunchEntry(*entry)) : kExitNotStarted;
-         }},
+    std::vector<PressWay> ways = {
+        {"LaunchApplication", [] { return RunToEnd(Quoted(HelperPath("presser")) + " name " + Quoted(kAppName)); }},
     };
+    if (TestRunsInStillImageEra())
+        ways.push_back({"the still-image service's command line", [] {
+            std::optional<std::string> entry = LaunchListEntry(kAppName);
+            return entry ? RunToEnd(FilledLaunchEntry(*entry)) : kExitNotStarted;
+        }});
+    return ways;
 }
 
 class Examples : public testing::Test {
@@ -255,9 +256,7 @@ TEST_F(Examples, APressThatFindsItRunningScansOnce)
 {
     Install();
     int want = 0;
-    for (const PressWay& way : PressWays()) {
-        if (way.stillImageOnly && !TestRunsInStillImageEra())
-            continue;
+    for (const PressWay& way : PressWaysOfThisEra()) {
         SCOPED_TRACE(way.name);
         for (int presses : {1, 2}) {
             Process started = Start(command_);
@@ -276,9 +275,7 @@ TEST_F(Examples, APressThatStartsItScansOnce)
 {
     Install();
     int want = 0;
-    for (const PressWay& way : PressWays()) {
-        if (way.stillImageOnly && !TestRunsInStillImageEra())
-            continue;
+    for (const PressWay& way : PressWaysOfThisEra()) {
         SCOPED_TRACE(way.name);
         HWND before = RegisteredWindow();
         EXPECT_EQ(way.press(), 0u);
