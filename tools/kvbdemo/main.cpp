@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -285,6 +286,65 @@ void PressForAMissingProgram()
     ShowStillImageList();
 }
 
+// examples/scan_app's window once it has started (its title no longer says "starting"),
+// other than `previous`; null past the bound.
+HWND ReadyExampleWindow(HWND previous)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(20)) {
+        HWND window = FindWindowA("ExampleScanAppWindow", nullptr);
+        char title[128] = "";
+        if (window && window != previous && GetWindowTextA(window, title, sizeof title) &&
+            !std::strstr(title, "starting"))
+            return window;
+    }
+    return nullptr;
+}
+
+// As the user closes it: after everything posted to it before.
+void CloseAndWait(HWND window)
+{
+    if (!window)
+        return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+// The scanning application of examples/, which follows the rule, counted in its own file.
+void TheExampleApplication()
+{
+    std::string scans = TempFile("scans");
+    std::string command = "\"" + SelfDir() + "\\scan_app.exe\" \"" + scans + "\"";
+    InstallLaunchApp("Example Scan App", command.c_str());
+    Say("examples/scan_app.c follows the rule of examples/README.md: it drops the \"ScannerButton\" its registration brings, takes "
+        "the press that started it from PushLaunchPending alone, and writes a line per scan.");
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    HWND byHand = ReadyExampleWindow(nullptr);
+    std::string counted = std::to_string(LogLines(scans).size());
+    LaunchApplication("Example Scan App");
+    CloseAndWait(byHand);
+    Say("Started by hand: " + counted + " scans. One press while it runs, then it is closed: " +
+        std::to_string(LogLines(scans).size()) + " scan.");
+    LaunchApplication("Example Scan App");
+    CloseAndWait(ReadyExampleWindow(byHand));
+    Say("One press while it is closed starts it: " + std::to_string(LogLines(scans).size()) +
+        " scans in all, one per press.");
+    UnregisterLaunchApp("Example Scan App");
+    DeleteFileA(scans.c_str());
+}
+
 void ButtonPress()
 {
     Heading("4. A button press reaches the application");
@@ -297,6 +357,7 @@ void ButtonPress()
     PressThroughTheService(running);
     StopRole(running);
     PressWhileClosed(log);
+    TheExampleApplication();
     PressForAMissingProgram();
 }
 
