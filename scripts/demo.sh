@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Builds the DLL and its demo, then tells the library's story end to end under Wine.
+# Builds the DLL and its demo, then tells the library's story end to end under Wine. The
+# build's output, and Wine's own messages, go to log files: the story is all that is shown.
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+mkdir -p build
+build_log=$PWD/build/demo-build.log
+wine_log=$PWD/build/demo-wine.log
+echo "Building the DLL, its tools and the demo, 32- and 64-bit (output in build/demo-build.log) ..."
+if ! bash scripts/build.sh >"$build_log" 2>&1; then
+  echo "The build failed; the end of build/demo-build.log:"
+  tail -n 30 "$build_log"
+  exit 1
+fi
 prefix="$PWD/build/demo-prefix"
 # The demo runs in the still-image era (winxp); its polling part runs as a copy that
 # sees an older Windows (nt40), where the legacy button manager is told by broadcast.
-bash cmake/wine-prefix.sh "$prefix" kvbdemo.exe=winxp kvbdemo_nt40.exe=nt40 rundll32.exe=winxp
+if ! bash cmake/wine-prefix.sh "$prefix" kvbdemo.exe=winxp kvbdemo_nt40.exe=nt40 rundll32.exe=winxp >"$wine_log" 2>&1; then
+  echo "The demo's Wine prefix could not be made; see build/demo-wine.log"
+  exit 1
+fi
 status=0
-(cd build/bin && KVB_WINEPREFIX="$prefix" ../../cmake/wine-run.sh kvbdemo.exe) || status=$?
+(cd build/bin && KVB_WINEPREFIX="$prefix" ../../cmake/wine-run.sh kvbdemo.exe 2>>"$wine_log") || status=$?
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+[ $status = 0 ] || echo "The demo ended with exit code $status; Wine's own messages are in build/demo-wine.log"
 exit $status

@@ -4,8 +4,8 @@
 # lib/ (once with each import library, once through the CMake package, once through
 # pkg-config), build bare_caller.c as Microsoft's tools would (clang for the Microsoft ABI,
 # lld-link with /safeseh, no C runtime; once bound at load time, once delay-loaded), run
-# each build under Wine beside the installed DLL, and check that the release zip holds the
-# same files and runs the caller.
+# each build under Wine beside the installed DLL, build the shipped examples through the
+# CMake package, and check that the release zip holds the same files and runs the caller.
 # The SDK holds a 32-bit half (bin/, lib/) and a 64-bit one (bin/x64/, lib/x64/); the test
 # checks the layout of both and builds and runs the callers of one, KVB_SDK_ARCH (x86 or
 # x64, with CC and the Wine prefix of that bitness). The SDK is the install of KVB_SDK_TREE
@@ -47,7 +47,8 @@ fail=0
 # reference's HTML (doc/html/) is Doxygen's many files; of those, its index is asked for.
 want_files=$({
   printf '%s\n' CHANGELOG.md LICENSE README.md include/kvbreg32.h include/kvbreg32_version.h \
-    lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake
+    lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake \
+    examples/CMakeLists.txt examples/README.md examples/scan_app.c examples/setup_step.c
   for h in $halves; do
     d=; [ "$h" = x64 ] && d=/x64
     printf '%s\n' bin$d/kvbenrol.exe bin$d/kvbenrol.exe.debug bin$d/kvbreg.exe bin$d/kvbreg.exe.debug \

@@ -6,6 +6,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -75,6 +77,9 @@ void FirstUse()
     DWORD polling = CheckPollingState();
     ShowDatabase();
     Say("CheckPollingState() = " + std::to_string(polling) + " (button polling is on in a new database).");
+    Say("\"not every user may write it\" is right under Wine, which keeps no access entries on files (only "
+        "Unix mode bits), so the entry that lets every user write is never there; on Windows, \"kvbreg share\" "
+        "run elevated adds it.");
 }
 
 // Runs in the copy that sees Windows NT 4.0, where the legacy button manager is told
@@ -124,6 +129,9 @@ void Registration()
     UINT message = InstallLaunchApp("Scan Desk", "C:\\Apps\\Scan\\scan.exe");
     Say("A setup program installs \"Scan Desk\": InstallLaunchApp = " + Hex(message) +
         ", the number of the \"ScannerButton\" message.");
+    Say("That number is Windows' own: it numbers registered messages from 0xC000 up in the order a session "
+        "first asks for them, so it differs between machines and boots, and an application compares with what "
+        "the registration returned, never with a fixed " + Hex(message) + ".");
     Say("A setup script installs the maker's \"Zelkor Quorvane\" with the command-line tool; it becomes the "
         "default application:");
     Kvbreg("install \"Zelkor Quorvane\" \"C:\\Zelkor\\quorvane.exe /button\"");
@@ -145,41 +153,78 @@ void Registration()
     Say("\"Scan Desk\" is unregistered:");
     Kvbreg("unregister \"Scan Desk\"");
     ShowDatabase();
+    Say("The default application is now \"Photo Tool\", and that is right: the default is a position in the "
+        "list, not a name, a removal does not shift it, and \"Photo Tool\" moved up into position 1 (no call of "
+        "the library picks an application by the default).");
     ShowStillImageList();
 }
 
-void ButtonPress()
+// The window a scanning application's role logged ("window HEX").
+HWND WindowFromLog(const std::string& log)
 {
-    Heading("4. A button press reaches the application");
-    std::string log = TempFile("scanner");
-    std::string command = "\"" + SelfPath() + "\" scanapp \"" + log + "\" \"Demo Scanner\"";
-    InstallLaunchApp("Demo Scanner", command.c_str());
-    Say("A setup program installs \"Demo Scanner\" with the command line " + command);
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(
+        std::strtoul(LineStarting(log, "window ").c_str() + 7, nullptr, 16)));
+}
 
-    // The user starts it: it registers its window.
+int ScannerButtons(const std::string& log)
+{
+    return CountLines(log, "ScannerButton");
+}
+
+// Runs a command line to its end (bounded); its exit code, or 999 when it did not start.
+DWORD RunToEnd(std::string line)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    DWORD code = 999;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return code;
+    WaitForSingleObject(pi.hProcess, 20000);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+// The user starts the scanning application; it registers its window and asks whether a
+// press started it.
+RoleProcess StartByHand(const std::string& command, const std::string& log)
+{
+    RoleProcess running;
+    running.log = log;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::string line = command;
-    CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    WaitForLine(log, "pending");
-    RoleProcess running;
-    running.process = pi.hProcess;
-    running.log = log;
-    running.window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(
-        std::strtoul(LineStarting(log, "window ").c_str() + 7, nullptr, 16)));
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return running;
     CloseHandle(pi.hThread);
-    int before = CountLines(log, "ScannerButton");
+    running.process = pi.hProcess;
+    WaitForLine(log, "pending");
+    running.window = WindowFromLog(log);
     Say("The user starts it; it registers its window " + Hex(reinterpret_cast<UINT_PTR>(running.window)) +
-        " and has " + std::to_string(before) + " press(es) so far (in the still-image era every registration "
-        "reaching the service brings one).");
+        ", and PushLaunchPending answers " + LineStarting(log, "pending").substr(8) + ": no press started it.");
+    Say("Its window has received " + std::to_string(ScannerButtons(log)) + " \"ScannerButton\" all the same: "
+        "in the still-image era every registration that reaches the service posts one. It is not a press; "
+        "examples/README.md shows how an application tells the two apart.");
+    return running;
+}
 
+void PressWhileRunning(const RoleProcess& running)
+{
+    int before = ScannerButtons(running.log);
     LaunchApplication("demo scanner");
     Sleep(300);
-    Say("The button is pressed: LaunchApplication(\"demo scanner\"). The running instance now has " +
-        std::to_string(CountLines(log, "ScannerButton")) + " press(es); nothing was started.");
+    Say("The button is pressed: LaunchApplication(\"demo scanner\") (the name without regard to letter case). "
+        "The running instance received " + std::to_string(ScannerButtons(running.log) - before) +
+        " \"ScannerButton\", one per press; nothing was started.");
+}
 
-    // The still-image service's way: it runs the command line registered for the application.
+// The still-image service's way: on a button event it runs the command line registered for
+// the application, with the device and the event filled in.
+void PressThroughTheService(const RoleProcess& running)
+{
     std::string registered = StillImageCommand("Demo Scanner");
     std::string filled = registered;
     for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000"},
@@ -190,43 +235,42 @@ void ButtonPress()
     }
     Say("The still-image service presses for it too: it registered the command line " + registered +
         ", and on a button event runs " + filled);
-    int pressesBefore = CountLines(log, "ScannerButton");
-    STARTUPINFOA esi = {};
-    esi.cb = sizeof esi;
-    PROCESS_INFORMATION epi = {};
-    DWORD enrolExit = 999;
-    if (!registered.empty() &&
-        CreateProcessA(nullptr, &filled[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &esi, &epi)) {
-        WaitForSingleObject(epi.hProcess, 20000);
-        GetExitCodeProcess(epi.hProcess, &enrolExit);
-        CloseHandle(epi.hThread);
-        CloseHandle(epi.hProcess);
-    }
+    int before = ScannerButtons(running.log);
+    DWORD enrolExit = registered.empty() ? 999 : RunToEnd(filled);
     Sleep(300);
     Say("kvbenrol.exe took the name up to the last \"#\" and handed the press to the library (exit code " +
         std::to_string(enrolExit) + "); the running instance received " +
-        std::to_string(CountLines(log, "ScannerButton") - pressesBefore) + " more press.");
-    StopRole(running);
-    Say("The user closes it.");
+        std::to_string(ScannerButtons(running.log) - before) + " more \"ScannerButton\".");
+}
 
+// The application is closed: it stays registered, and the next press starts it.
+void PressWhileClosed(const std::string& log)
+{
     DeleteFileA(log.c_str());
     LaunchApplication("Demo Scanner");
     WaitForLine(log, "pending");
     Sleep(300);
-    Say("The button is pressed again: the application is started from its command line. The new instance "
-        "registered its window, received " + std::to_string(CountLines(log, "ScannerButton")) +
-        " \"ScannerButton\" (one through the launch hand-over, one from the still-image registration), and "
-        "PushLaunchPending with its own command line answered " + LineStarting(log, "pending").substr(8) + ".");
+    Say("The user closes it; it stays registered (it does not unregister at exit). The button is pressed "
+        "again: the application is started from its command line. PushLaunchPending with its own command line "
+        "answered " + LineStarting(log, "pending").substr(8) + ", and its window received " +
+        std::to_string(ScannerButtons(log)) + " \"ScannerButton\" (one through the launch hand-over, one from "
+        "the still-image registration): one press, told three ways. An application takes it from "
+        "PushLaunchPending alone (examples/scan_app.c).");
     ShowDatabase();
+    Say("\"last launched\" reads in capitals: PushLaunchPending compares without regard to letter case and "
+        "stores the path back as it compared it; the next press writes it afresh, and what is started is the "
+        "record's command line, never this copy.");
     RoleProcess started;
-    started.window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(
-        std::strtoul(LineStarting(log, "window ").c_str() + 7, nullptr, 16)));
+    started.window = WindowFromLog(log);
     StopRole(started);
     Sleep(300);
     UnregisterLaunchApp("Demo Scanner");
     DeleteFileA(log.c_str());
+}
 
-    // An application whose program has since been deleted.
+// An application whose program has since been deleted.
+void PressForAMissingProgram()
+{
     std::string program = SelfDir() + "\\oldviewer.exe";
     CopyFileA(SelfPath().c_str(), program.c_str(), FALSE);
     InstallLaunchApp("Old Viewer", program.c_str());
@@ -236,7 +280,85 @@ void ButtonPress()
     Kvbreg("launch \"Old Viewer\"");
     Say("The press found no program: the application is dropped.");
     ShowDatabase();
+    Say("\"launch pending yes\" is right: a press marks the launch pending before it tries the start, and a "
+        "failed start does not take the mark back; it waits for the next start of that command line, which "
+        "PushLaunchPending then tells it was started by a press (this program is gone, so none will come).");
     ShowStillImageList();
+}
+
+// examples/scan_app's window once it has started (its title no longer says "starting"),
+// other than `previous`; null past the bound.
+HWND ReadyExampleWindow(HWND previous)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(20)) {
+        HWND window = FindWindowA("ExampleScanAppWindow", nullptr);
+        char title[128] = "";
+        if (window && window != previous && GetWindowTextA(window, title, sizeof title) &&
+            !std::strstr(title, "starting"))
+            return window;
+    }
+    return nullptr;
+}
+
+// As the user closes it: after everything posted to it before.
+void CloseAndWait(HWND window)
+{
+    if (!window)
+        return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process) {
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+// The scanning application of examples/, which follows the rule, counted in its own file.
+void TheExampleApplication()
+{
+    std::string scans = TempFile("scans");
+    std::string command = "\"" + SelfDir() + "\\scan_app.exe\" \"" + scans + "\"";
+    InstallLaunchApp("Example Scan App", command.c_str());
+    Say("examples/scan_app.c follows the rule of examples/README.md: it drops the \"ScannerButton\" its registration brings, takes "
+        "the press that started it from PushLaunchPending alone, and writes a line per scan.");
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    HWND byHand = ReadyExampleWindow(nullptr);
+    std::string counted = std::to_string(LogLines(scans).size());
+    LaunchApplication("Example Scan App");
+    CloseAndWait(byHand);
+    Say("Started by hand: " + counted + " scans. One press while it runs, then it is closed: " +
+        std::to_string(LogLines(scans).size()) + " scan.");
+    LaunchApplication("Example Scan App");
+    CloseAndWait(ReadyExampleWindow(byHand));
+    Say("One press while it is closed starts it: " + std::to_string(LogLines(scans).size()) +
+        " scans in all, one per press.");
+    UnregisterLaunchApp("Example Scan App");
+    DeleteFileA(scans.c_str());
+}
+
+void ButtonPress()
+{
+    Heading("4. A button press reaches the application");
+    std::string log = TempFile("scanner");
+    std::string command = "\"" + SelfPath() + "\" scanapp \"" + log + "\" \"Demo Scanner\"";
+    InstallLaunchApp("Demo Scanner", command.c_str());
+    Say("A setup program installs \"Demo Scanner\" with the command line " + command);
+    RoleProcess running = StartByHand(command, log);
+    PressWhileRunning(running);
+    PressThroughTheService(running);
+    StopRole(running);
+    PressWhileClosed(log);
+    TheExampleApplication();
+    PressForAMissingProgram();
 }
 
 void SetRunValue()

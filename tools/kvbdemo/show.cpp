@@ -72,23 +72,25 @@ std::string StillImageCommand(const std::string& name)
 
 void ShowStillImageList()
 {
+    // Apart from kvbreg's output above it: this is the service's own list, read by the demo.
+    std::printf("\nThe still-image service's launch list (its registry key, read by the demo):\n");
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        std::printf("  still-image launch list: empty\n");
-        return;
-    }
     int shown = 0;
-    for (DWORD i = 0;; ++i) {
-        char name[300], data[1024];
-        DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
-            ERROR_SUCCESS)
-            break;
-        data[dataSize] = '\0';
-        std::printf("  still-image launch list: \"%s\" -> %s\n", name, data);
-        ++shown;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStillImageApps, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        for (DWORD i = 0;; ++i) {
+            char name[300], data[1024];
+            DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
+            if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+                ERROR_SUCCESS)
+                break;
+            data[dataSize] = '\0';
+            std::printf("    \"%s\" -> %s\n", name, data);
+            ++shown;
+        }
+        RegCloseKey(key);
     }
     if (!shown)
-        std::printf("  still-image launch list: empty\n");
-    RegCloseKey(key);
+        std::printf("    (empty)\n");
+    std::printf("\n");
+    std::fflush(stdout);
 }
