@@ -135,6 +135,8 @@ void Registration()
     Say("A setup script installs the maker's \"Zelkor Quorvane\" with the command-line tool; it becomes the "
         "default application:");
     Kvbreg("install \"Zelkor Quorvane\" \"C:\\Zelkor\\quorvane.exe /button\"");
+    Say("The warning is right: this machine has no C:\\Zelkor (a real setup copies the program first), so a press "
+        "would find nothing to start; the record is stored all the same, and exit code 0 lets the setup go on.");
     ShowDatabase();
     ShowStillImageList();
 
@@ -457,6 +459,8 @@ void Support()
     Say("The live database, for a script:");
     Kvbreg("list --json");
     Kvbreg("check");
+    Say("Both problems are the demo's own: neither program was ever copied to this machine. \"kvbreg check\" "
+        "finds such an entry before a press does, which would unregister it.");
     Say("What became of the last presses, from the press log beside the database:");
     Kvbreg("log -n 4");
     // A copy as a user might send it in: cut short by a crash, its default past the end.
