@@ -3,15 +3,18 @@
 #include "beside_files.h"
 #include "db_check.h"
 #include "help.h"
+#include "install_command.h"
 #include "launch_command.h"
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_commands.h"
+#include "program_check.h"
 #include "presslog/logpath.h"
 #include "presslog/logwrite.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
+#include "version_command.h"
 #include <cstdio>
 
 namespace kvbreg {
@@ -111,10 +114,10 @@ int RunShow(const Command& self, const Arguments& args)
 int RunInstall(const Command& self, const Arguments& args)
 {
     const std::string& name = args.operands[0];
-    const std::string& command = args.operands[1];
+    std::string command;
     std::string bad = CheckText(name, "NAME", kStoredNameChars);
     if (bad.empty())
-        bad = CheckText(command, "COMMAND", kStoredCommandChars);
+        bad = CommandLineToStore(args, command);
     if (!bad.empty())
         return Usage(self, bad);
     UINT message = InstallLaunchApp(name.c_str(), command.c_str());
@@ -132,8 +135,11 @@ int RunInstall(const Command& self, const Arguments& args)
     for (size_t i = 0; i < db.records.size() && where.empty(); ++i)
         if (matcher.Matches(db.records[i].AppName, kvb::kAppNameSize))
             where = " as record " + std::to_string(i);
-    return Say("installed " + Quoted(name) + where + "; a press reaches it as the \"" + KVBREG32_MSG_SCANNER_BUTTON +
-               "\" message (" + hex + ")");
+    Say("installed " + Quoted(name) + where + ": a press starts " + Printable(command));
+    Say(std::string("  once it runs and registers its window, a press tells it with the \"") +
+        KVBREG32_MSG_SCANNER_BUTTON + "\" message (" + hex + ")");
+    WarnAboutProgram(args, name, command);
+    return kExitOk;
 }
 
 int RunUnregister(const Command& self, const Arguments& args)
@@ -240,6 +246,7 @@ int RunCheck(const Command& self, const Arguments& args)
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
         AddPressLogProblems(problems);
+        AddProgramProblems(db, problems);
     }
     for (const auto& n : notes)
         Say(Printable(n));
@@ -319,8 +326,11 @@ int RunHelp(const Command& self, const Arguments& args)
         return kExitOk;
     }
     const Command* about = FindCommand(args.operands[0]);
-    if (!about)
-        return Usage(self, "there is no command " + Quoted(args.operands[0]));
+    if (!about) {
+        std::string nearest = NearestCommand(args.operands[0]);
+        return Usage(self, "there is no command " + Quoted(args.operands[0]) +
+                               (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
+    }
     PrintCommandHelp(*about);
     return kExitOk;
 }
@@ -339,26 +349,37 @@ const Command kCommands[] = {
      "  --json   the same for scripts, as one JSON object with the database's state and\n"
      "           the matching records",
      RunShow},
-    {"install", "NAME COMMAND", 0, 2, 2, "install an application without a window",
+    {"install", "NAME COMMAND", kOptionExe, 2, 2, "install an application without a window",
      "Registers NAME with the command line that starts it, as a setup program does;\n"
      "an application of that name (letter case aside) takes the new command line.\n"
-     "NAME has at most 79 characters, COMMAND at most 255. Exit code 1 when the\n"
-     "database did not take it.",
+     "NAME has at most 79 characters, the command line at most 255. Exit code 1 when the\n"
+     "database did not take it.\n"
+     "  --exe PROGRAM [ARGUMENTS...]   instead of COMMAND: the tool stores \"PROGRAM\" in\n"
+     "           quotes and each argument after it, itself quoted when it holds a blank or\n"
+     "           is empty; every word after PROGRAM is an argument, options too\n"
+     "Warns, and still installs, when the program is not there or is not a program (a\n"
+     "press would unregister it), when an unquoted path holds a blank, and when the\n"
+     "command line names no folder. More words than NAME and COMMAND are refused.",
      RunInstall},
     {"unregister", "NAME", 0, 1, 1, "remove an application",
      "Removes every record named NAME (letter case aside) and its entry in the\n"
      "still-image launch list. Removing a name that is not there is not an error.\n"
      "Exit code 1 when the removal was not made, or the database could not be read.",
      RunUnregister},
-    {"launch", "NAME", 0, 1, 1, "press the button for an application",
+    {"launch", "NAME", kOptionDryRun, 1, 1, "press the button for an application",
      "Acts as a press of the scanner's button for NAME: a running application is told,\n"
      "one without a window is started from its command line (and unregistered when its\n"
      "program is missing or unusable). Says what became of the press as its entry in\n"
      "the press log tells it. Exit code 1 when nothing was pressed for, the application\n"
-     "could not be told or started, or the log holds no entry of the press.",
+     "could not be told or started, or the log holds no entry of the press.\n"
+     "  --dry-run   say what a press would do (tell window W with the message, start the\n"
+     "              command line, or unregister it because its program is not there) and\n"
+     "              change nothing: no press is made, logged, stored or sent; exit code 1\n"
+     "              when the press would not reach the application",
      RunLaunchByName},
-    {"launch-exe", "COMMAND", 0, 1, 1, "press the button for a command line",
-     "As launch, finding the application by its command line (letter case aside).",
+    {"launch-exe", "COMMAND", kOptionDryRun, 1, 1, "press the button for a command line",
+     "As launch, finding the application by its command line (letter case aside).\n"
+     "  --dry-run   say what a press would do, and change nothing",
      RunLaunchByCommand},
     {"polling", "[on|off]", 0, 0, 1, "show or switch button polling",
      "Without a state, prints on or off. With one, switches the legacy button manager's\n"
@@ -381,12 +402,16 @@ const Command kCommands[] = {
     {"check", "", kOptionFile, 0, 0, "look for problems in the database",
      "Reads the database without changing it and reports every problem found: a length\n"
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
-     "that designates no record, names held by more than one record. Whole records past\n"
-     "the count are told, but are no problem: the next change trims them. For the live\n"
+     "that designates no record, an empty name, names held by more than one record (letter\n"
+     "case aside). Whole records past the count are told, but are no problem: the next\n"
+     "change trims them. For the live\n"
      "one it also tells whether every user may write it, reports a file this process\n"
      "cannot write and a per-user copy under this user's VirtualStore that shadows it,\n"
      "names the files a killed call left beside it, and reads the press log: a log that\n"
-     "presses cannot write, and applications whose last presses all failed the same way.\n"
+     "presses cannot write, and applications whose last presses all failed the same way;\n"
+     "and each record whose program file is not there or is not a program, found as a\n"
+     "press finds it (a press would unregister it). A copy's programs are another\n"
+     "machine's: --file does not look for them.\n"
      "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},
@@ -409,6 +434,10 @@ const Command kCommands[] = {
      "  -n N     only the newest N presses\n"
      "  --file PATH   read a copy of a press log instead of the live one",
      RunLog},
+    {"version", "", 0, 0, 0, "show the version of the tool and of the DLL it uses",
+     "Prints the tool's version (also kvbreg --version or -V), and the version and path\n"
+     "of the kvbreg32.dll it loaded, from their version resources.",
+     RunVersion},
     {"help", "[COMMAND]", 0, 0, 1, "show the commands, or one command's help",
      "Shows the list of commands, or what COMMAND does.",
      RunHelp},
@@ -425,9 +454,17 @@ const Command* AllCommands(size_t& count)
 const Command* FindCommand(const std::string& name)
 {
     for (const Command& c : kCommands)
-        if (name == c.name)
+        if (LowerAscii(name) == c.name)
             return &c;
     return nullptr;
+}
+
+std::string NearestCommand(const std::string& name)
+{
+    std::vector<std::string> names;
+    for (const Command& c : kCommands)
+        names.push_back(c.name);
+    return NearestWord(LowerAscii(name), names);
 }
 
 int Usage(const Command& command, const std::string& complaint)

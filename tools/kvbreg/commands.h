@@ -20,7 +20,10 @@ struct Command {
     int (*run)(const Command& self, const Arguments& args);
 };
 
+// The command of that name, letter case aside.
 const Command* FindCommand(const std::string& name);
+// The command a mistyped name most likely meant, or "".
+std::string NearestCommand(const std::string& name);
 const Command* AllCommands(size_t& count);
 
 // One line on stdout; gives kExitOk, for a command that ends with it.

@@ -6,6 +6,11 @@
 namespace kvbreg {
 namespace {
 
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 std::string Num(unsigned long long n)
 {
     return std::to_string(n);
@@ -98,9 +103,25 @@ void CheckDuplicateNames(const DbSnapshot& db, std::vector<std::string>& problem
         i = j;
     }
     std::sort(groups.begin(), groups.end());
-    for (const auto& group : groups)
-        problems.push_back("records " + IndexList(group) + " share the name \"" + names[group[0]] +
-                           "\" (letter case aside): they are updated and removed together");
+    for (const auto& group : groups) {
+        // Spelled otherwise, the names look like two applications; they are one.
+        std::string spellings;
+        for (size_t index : group)
+            if (names[index] != names[group[0]] && !Has(spellings, "\"" + names[index] + "\""))
+                spellings += ", \"" + names[index] + "\"";
+        problems.push_back("records " + IndexList(group) + " share the name \"" + names[group[0]] + "\" (letter case aside" +
+                           (spellings.empty() ? "" : ": also spelled" + spellings.substr(1)) +
+                           "): they are updated and removed together, and a press by name goes to the first");
+    }
+}
+
+// An empty name is no application's: no setup step or press names it.
+void CheckEmptyNames(const DbSnapshot& db, std::vector<std::string>& problems)
+{
+    for (size_t i = 0; i < db.records.size(); ++i)
+        if (db.records[i].AppName[0] == '\0')
+            problems.push_back("record " + Num(i) + " has an empty name: no application installs or removes it by "
+                               "name");
 }
 
 } // namespace
@@ -123,6 +144,7 @@ std::vector<std::string> FindProblems(const DbSnapshot& db)
     CheckLength(db, problems);
     CheckTextFields(db, problems);
     CheckDefaultApp(db, problems);
+    CheckEmptyNames(db, problems);
     CheckDuplicateNames(db, problems);
     return problems;
 }

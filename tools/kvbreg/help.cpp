@@ -14,8 +14,12 @@ std::string UsageLine(const Command& c)
         line += " [--file PATH]";
     if (c.options & kOptionCount)
         line += " [-n N]";
+    if (c.options & kOptionDryRun)
+        line += " [--dry-run]";
     if (*c.operands)
         line += std::string(" ") + c.operands;
+    if (c.options & kOptionExe)
+        line += std::string("\n   or: kvbreg ") + c.name + " NAME --exe PROGRAM [ARGUMENTS...]";
     return line;
 }
 
@@ -33,8 +37,9 @@ void PrintOverview()
         std::string head = std::string(commands[i].name) + (*commands[i].operands ? " " : "") + commands[i].operands;
         std::printf("  %-22s %s\n", head.c_str(), commands[i].summary);
     }
-    std::printf("\n\"kvbreg COMMAND --help\" tells more of one. Quote a name or command line that\n"
-                "holds spaces. Exit codes: 0 done (or yes), 1 no (not found, a problem found,\n"
+    std::printf("\n\"kvbreg COMMAND --help\" (or -h, /?) tells more of one; commands and options may\n"
+                "be written in any letter case. Quote a name or command line that holds spaces.\n"
+                "Exit codes: 0 done (or yes), 1 no (not found, a problem found,\n"
                 "not stored), 2 bad arguments (nothing was changed).\n");
 }
 

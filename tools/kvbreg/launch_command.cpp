@@ -2,8 +2,11 @@
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_outcome.h"
+#include "program_file.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
+#include "text_out.h"
+#include <cstdio>
 
 namespace kvbreg {
 namespace {
@@ -21,6 +24,33 @@ const kvb::RegistryRecord* PressTarget(const DbSnapshot& db, const std::string& 
     return nullptr;
 }
 
+// What a press would do with the record, the dispatch's own choice made on the file as it
+// stands: tell a live window, or start the command line, which fails and unregisters the
+// application when its program cannot be started. Nothing is pressed, sent or stored.
+int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& name)
+{
+    const std::string press = "a press for " + Quoted(name) + " would ";
+    const std::string nothingDone = "dry run: nothing was pressed, sent, stored or logged";
+    if (IsLiveWindow(target.AppWnd)) {
+        char message[16];
+        std::snprintf(message, sizeof message, "0x%04X", RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON));
+        Say(press + "tell its running window " + Hex(target.AppWnd) + " with the \"" + KVBREG32_MSG_SCANNER_BUTTON +
+            "\" message (" + message + ")");
+        return Say(nothingDone);
+    }
+    std::string command = FieldText(target.AppPath, kvb::kAppPathSize);
+    std::string gone = target.AppWnd ? " (its window " + Hex(target.AppWnd) + " is gone)" : "";
+    ProgramFile program = FindProgramFile(command);
+    if (program.state == ProgramFile::State::Program) {
+        Say(press + "start " + Printable(command) + gone);
+        return Say(nothingDone);
+    }
+    Say(press + "try to start " + Printable(command) + gone + " and unregister " + Quoted(name) + ": " +
+        Printable(ProgramTrouble(program)));
+    Say(nothingDone);
+    return kExitNo;
+}
+
 int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
 {
     const std::string& text = args.operands[0];
@@ -36,6 +66,8 @@ int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
         return Fail(std::string("no application ") + (byCommandLine ? "with the command line " : "named ") +
                     Quoted(text) + " is registered; nothing was done");
     std::string name = FieldText(target->AppName, kvb::kAppNameSize);
+    if (args.dryRun)
+        return SayWhatAPressWouldDo(*target, name);
     // What the call did is in its own entry of the press log, and nowhere else: the file
     // and the launch event after it say the same for a start and for a failure that
     // could not be stored.

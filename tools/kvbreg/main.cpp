@@ -25,6 +25,17 @@ std::string OperandName(const Command& c, size_t index)
     return words.substr(start, words.find(' ', start) - start);
 }
 
+// What a word too many most often is: the rest of a name or command line that holds a
+// blank and was not quoted.
+std::string TooManyText(const Command& c, const std::string& extra)
+{
+    std::string text = "unexpected \"" + extra + "\": quote a name or command line that holds spaces";
+    if (c.options & kOptionExe)
+        text += " (kvbreg install \"Scan Desk\" \"C:\\Apps\\scan.exe\"), or give the program and its arguments "
+                "after --exe: kvbreg install NAME --exe PROGRAM [ARGUMENTS...]";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,13 +45,19 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     std::string first = argv[1];
-    if (first == "--help" || first == "-h" || first == "/?") {
+    std::string lowered = LowerAscii(first);
+    if (lowered == "--help" || lowered == "-h" || first == "/?") {
         PrintOverview();
         return kExitOk;
     }
+    if (lowered == "--version" || lowered == "-v")
+        first = "version";
     const Command* command = FindCommand(first);
     if (!command) {
-        std::fputs(("kvbreg: there is no command \"" + first + "\"; \"kvbreg --help\" lists the commands\n").c_str(),
+        std::string nearest = NearestCommand(first);
+        std::fputs(("kvbreg: there is no command \"" + first + "\"" +
+                    (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?") +
+                    " (\"kvbreg --help\" lists the commands)\n").c_str(),
                    stderr);
         return kExitUsage;
     }
@@ -52,10 +69,13 @@ int main(int argc, char** argv)
         PrintCommandHelp(*command);
         return kExitOk;
     }
-    if (args.operands.size() < command->minOperands)
-        return Usage(*command, OperandName(*command, args.operands.size()) + " is missing");
-    if (args.operands.size() > command->maxOperands)
-        return Usage(*command, "unexpected \"" + args.operands[command->maxOperands] +
-                                   "\" (quote a name or command line that holds spaces)");
+    // --exe PROGRAM [ARGUMENTS...] stands for the command line, the last operand.
+    if (args.hasExe && args.operands.empty())
+        return Usage(*command, OperandName(*command, 0) + " is missing (kvbreg install NAME --exe PROGRAM [ARGUMENTS...])");
+    size_t given = args.operands.size() + (args.hasExe ? 1 : 0);
+    if (given < command->minOperands)
+        return Usage(*command, OperandName(*command, given) + " is missing");
+    if (given > command->maxOperands)
+        return Usage(*command, TooManyText(*command, args.operands[command->maxOperands - (args.hasExe ? 1 : 0)]));
     return command->run(*command, args);
 }

@@ -1,0 +1,73 @@
+#include "install_command.h"
+#include "command_line.h"
+#include "program_file.h"
+#include <cstdio>
+
+namespace kvbreg {
+namespace {
+
+void Warn(const std::string& text)
+{
+    std::fputs(("kvbreg install: warning: " + text + "\n").c_str(), stderr);
+}
+
+std::string InQuotes(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+std::string CommandLineToStore(const Arguments& args, std::string& line)
+{
+    if (!args.hasExe) {
+        line = args.operands[1];
+        return CheckText(line, "COMMAND", kStoredCommandChars);
+    }
+    // The tool adds the quotes; a path never holds one.
+    if (args.exe.find('"') != std::string::npos)
+        return "PROGRAM holds a double quote, which no path holds: give the path alone, the tool quotes it";
+    line = JoinCommandLine(args.exe, args.exeArguments);
+    return CheckText(line, "the command line \"PROGRAM\" ARGUMENTS...", kStoredCommandChars);
+}
+
+void WarnAboutProgram(const Arguments& args, const std::string& name, const std::string& commandLine)
+{
+    ProgramFile program = FindProgramFile(commandLine);
+    ProgramNames names = ProgramNamesOf(commandLine);
+    std::string first = names.candidates.empty() ? commandLine : names.candidates.front();
+    // The name a start tries first, as it tries it: without an extension, with ".exe".
+    if (first.find('.', first.find_last_of("\\/") + 1) == std::string::npos)
+        first += ".exe";
+    const std::string unregisters = ": a press would unregister " + InQuotes(name);
+    switch (program.state) {
+    case ProgramFile::State::Program:
+        break;
+    case ProgramFile::State::NotProgram:
+        Warn(ProgramTrouble(program) + unregisters);
+        break;
+    case ProgramFile::State::Missing:
+        Warn(ProgramTrouble(program) + unregisters +
+             (program.wholeLine.empty() ? "" : "; a path that holds blanks goes in quotes (--exe quotes it)"));
+        break;
+    }
+    if (program.blankInName)
+        Warn("the program's path " + InQuotes(program.named) + " holds a blank and is not in quotes: a program " +
+             InQuotes(first) + " put there later would be started instead; quote the path (kvbreg install NAME "
+             "--exe PROGRAM [ARGUMENTS...] does)");
+    if (!NamesAFolder(program.named)) {
+        std::string where = program.state == ProgramFile::State::Missing
+                                ? "it is looked for along the search path"
+                                : "it was found as " + program.path + " along this program's search path, which "
+                                  "may not be the pressing program's";
+        Warn(InQuotes(program.named) + " names no folder: " + where +
+             "; give the program's full path (kvbreg install NAME --exe \"C:\\Program Files\\App\\app.exe\" "
+             "[ARGUMENTS...] quotes it)");
+        // "kvbreg install Scan Desk": the name's second word taken for the command line.
+        if (!args.hasExe && program.state == ProgramFile::State::Missing && names.candidates.size() == 1)
+            Warn("if " + InQuotes(name + " " + commandLine) + " is the application's name, quote it: kvbreg install " +
+                 InQuotes(name + " " + commandLine) + " --exe PROGRAM [ARGUMENTS...]");
+    }
+}
+
+} // namespace kvbreg

@@ -1,0 +1,77 @@
+#include "program_file.h"
+#include "command_line.h"
+#include <windows.h>
+
+namespace kvbreg {
+namespace {
+
+// A file of that name that can be opened for reading: a folder is not one.
+bool FindFile(const std::string& name, const char* extension, std::string& found)
+{
+    char buffer[MAX_PATH];
+    DWORD length = SearchPathA(nullptr, name.c_str(), extension, MAX_PATH, buffer, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    HANDLE file = CreateFileA(buffer, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    found = buffer;
+    return true;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* end)
+{
+    size_t n = lstrlenA(end);
+    return text.size() >= n && lstrcmpiA(text.c_str() + text.size() - n, end) == 0;
+}
+
+bool IsRunnable(const std::string& path)
+{
+    DWORD type = 0;
+    if (GetBinaryTypeA(path.c_str(), &type))
+        return true;
+    // The system starts a batch file through its command interpreter.
+    return EndsWithNoCase(path, ".bat") || EndsWithNoCase(path, ".cmd");
+}
+
+} // namespace
+
+ProgramFile FindProgramFile(const std::string& commandLine)
+{
+    ProgramFile program;
+    ProgramNames names = ProgramNamesOf(commandLine);
+    program.quoted = names.quoted;
+    if (names.candidates.empty())
+        return program;
+    program.named = names.candidates.front();
+    if (names.candidates.size() > 1)
+        program.wholeLine = names.candidates.back();
+    for (const auto& name : names.candidates) {
+        if (name.empty() || name.size() >= MAX_PATH)
+            continue;
+        // ".exe" is added only to a name without an extension; the name itself is tried next.
+        if (FindFile(name, ".exe", program.path) || FindFile(name, nullptr, program.path)) {
+            program.named = name;
+            program.blankInName = !names.quoted && name.find_first_of(" \t") != std::string::npos;
+            program.state = IsRunnable(program.path) ? ProgramFile::State::Program : ProgramFile::State::NotProgram;
+            return program;
+        }
+    }
+    return program;
+}
+
+std::string ProgramTrouble(const ProgramFile& program)
+{
+    if (program.state == ProgramFile::State::NotProgram)
+        return program.path + " is not a program";
+    if (program.named.empty())
+        return "the command line is empty";
+    if (!program.wholeLine.empty())
+        return "no program file was found, whichever blank ends the program's path (\"" + program.named + "\" to \"" +
+               program.wholeLine + "\")";
+    return "the program file \"" + program.named + "\" was not found";
+}
+
+} // namespace kvbreg
