@@ -70,6 +70,8 @@ Function .onInstFailed
     !insertmacro KVBREG32_UNINSTALL_SHARED
     Delete "$INSTDIR\${APP_EXE_NAME}"
     Delete "$INSTDIR\uninstall.exe"
+    ; A folder that is a process's current one cannot be removed.
+    SetOutPath "$TEMP"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${EndIf}
@@ -80,6 +82,7 @@ Section "Uninstall"
   !insertmacro KVBREG32_UNINSTALL_SHARED
   Delete "$INSTDIR\${APP_EXE_NAME}"
   Delete "$INSTDIR\uninstall.exe"
+  SetOutPath "$TEMP"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

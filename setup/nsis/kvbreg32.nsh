@@ -58,7 +58,7 @@ Var KVBREG32_DIR
 !macro KVBREG32_FAIL TEXT
   ; Passed to the call as a register: the text may hold quotes.
   StrCpy $R8 `kvbreg32 setup: ${TEXT}`
-  System::Call 'kernel32::OutputDebugString(t R8)'
+  System::Call 'kernel32::OutputDebugStringA(m R8)'
   MessageBox MB_OK|MB_ICONSTOP `${TEXT}` /SD IDOK
   SetErrorLevel 2
   Abort `${TEXT}`
