@@ -71,18 +71,31 @@ build_installer() {
   echo "$out"
 }
 
-# Runs an installer silently; its output (and, for NSIS, its trace) into $scratch/last.out.
-run_install() {   # installer
-  if [ "$kind" = nsis ]; then
-    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$(windows_path "$1")" /S >"$scratch/last.out" 2>&1
+# Windows Installer's service on 64-bit Windows is a 64-bit process, which runs a 64-bit
+# package's deferred actions. `wine msiexec` is Wine's 32-bit msiexec, for which a program in
+# System32 is looked for in SysWOW64: a 64-bit package is run by the 64-bit loader.
+msiexec_run() {   # bits arguments...
+  local bits=$1; shift
+  if [ "$bits" = x64 ]; then
+    WINEPREFIX=$KVB_WINEPREFIX WINEARCH=$KVB_WINEARCH WINEDEBUG=-all \
+      WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml=" timeout 60 /usr/lib/wine/wine64 msiexec "$@"
   else
-    timeout 60 "$wine_run" msiexec /i "$(windows_path "$1")" /qn >"$scratch/last.out" 2>&1
+    timeout 60 "$wine_run" msiexec "$@"
+  fi
+}
+
+# Runs an installer silently; its output (and, for NSIS, its trace) into $scratch/last.out.
+run_install() {   # bits installer
+  if [ "$kind" = nsis ]; then
+    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$(windows_path "$2")" /S >"$scratch/last.out" 2>&1
+  else
+    msiexec_run "$1" /i "$(windows_path "$2")" /qn >"$scratch/last.out" 2>&1
   fi
 }
 # Installing again: NSIS runs the installer once more, Windows Installer the package, in
 # its maintenance mode. (A repair with REINSTALL=ALL is not among the cases: Wine's msi adds
 # one to a SharedDLLs count on each, where Windows counts a product's component once.)
-run_again() { run_install "$1"; }
+run_again() { run_install "$@"; }
 run_uninstall() { # bits product installer
   if [ "$kind" = nsis ]; then
     local dir; dir=$(c_path "$(install_dir "$1" "$2")")
@@ -96,7 +109,7 @@ run_uninstall() { # bits product installer
     rmdir "$drive/$(install_dir "$1" "$2")" 2>/dev/null
     return $rc
   else
-    timeout 60 "$wine_run" msiexec /x "$(windows_path "$3")" /qn >"$scratch/last.out" 2>&1
+    msiexec_run "$1" /x "$(windows_path "$3")" /qn >"$scratch/last.out" 2>&1
   fi
 }
 
@@ -122,6 +135,12 @@ uninstall_listed() { # bits product: an uninstall entry of that name
   # shellcheck disable=SC2046
   "$wine_run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s $(reg_view "$1") 2>/dev/null |
     tr -d '\r' | grep -qx "    DisplayName    REG_SZ    $2"
+}
+packages_named() {   # bits product: the product codes of the packages of that name
+  # shellcheck disable=SC2046
+  "$wine_run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s $(reg_view "$1") 2>/dev/null |
+    tr -d '\r' | awk -v n="$2" '/^HKEY_/ {key = $0; sub(/.*\\/, "", key)}
+      $0 == "    DisplayName    REG_SZ    " n && key ~ /^\{/ {print key}'
 }
 dll_there() { [ -f "$drive/$(system_dir "$1")/kvbreg32.dll" ]; }
 
@@ -174,8 +193,8 @@ clean_prefix() {
   local bits product
   for bits in "${!bin[@]}"; do
     for product in "${!upgrade_code[@]}"; do
-      for m in "$scratch"/msi_"${bits}"_"${product// /_}"_*.msi; do
-        [ -f "$m" ] && timeout 60 "$wine_run" msiexec /x "$(windows_path "$m")" /qn >/dev/null 2>&1
+      for code in $(packages_named "$bits" "$product"); do
+        msiexec_run "$bits" /x "$code" /qn >/dev/null 2>&1
       done
       "$wine_run" "$(kvbreg_of "$bits")" unregister "$product" >/dev/null 2>&1
       rm -rf "${drive:?}/$(install_dir "$bits" "$product")"
@@ -198,7 +217,7 @@ for bits in "${!bin[@]}"; do
     a2=$(build_installer "$bits" "Demo Scan" 1.0.1) || { echo "the $kind installers do not build"; exit 1; }
 
   case_name="$bits install, press, uninstall"
-  run_install "$a" || bad "install exited with $?: $(cat "$scratch/last.out")"
+  run_install "$bits" "$a" || bad "install exited with $?: $(cat "$scratch/last.out")"
   expect_installed "$bits" "Demo Scan"
   expect_count "$bits" 1
   expect_press_reaches "$bits" "Demo Scan"
@@ -207,8 +226,8 @@ for bits in "${!bin[@]}"; do
   expect_count "$bits" 0
 
   case_name="$bits two products"
-  run_install "$a" || bad "install of Demo Scan exited with $?"
-  run_install "$b" || bad "install of Other Scan exited with $?"
+  run_install "$bits" "$a" || bad "install of Demo Scan exited with $?"
+  run_install "$bits" "$b" || bad "install of Other Scan exited with $?"
   expect_installed "$bits" "Demo Scan"
   expect_installed "$bits" "Other Scan"
   expect_count "$bits" 2
@@ -222,13 +241,13 @@ for bits in "${!bin[@]}"; do
   expect_count "$bits" 0
 
   case_name="$bits installed again"
-  run_install "$a" || bad "install exited with $?"
-  run_again "$a" || bad "installing again exited with $?: $(cat "$scratch/last.out")"
+  run_install "$bits" "$a" || bad "install exited with $?"
+  run_again "$bits" "$a" || bad "installing again exited with $?: $(cat "$scratch/last.out")"
   expect_installed "$bits" "Demo Scan"
   expect_count "$bits" 1
   if [ "$kind" = msi ]; then
     # The next version, by its MajorUpgrade: the earlier one goes, its registration stays.
-    run_install "$a2" || bad "the upgrade exited with $?: $(cat "$scratch/last.out")"
+    run_install "$bits" "$a2" || bad "the upgrade exited with $?: $(cat "$scratch/last.out")"
     expect_installed "$bits" "Demo Scan"
     expect_count "$bits" 1
     run_uninstall "$bits" "Demo Scan" "$a2" || bad "uninstall exited with $?"
@@ -243,7 +262,7 @@ for bits in "${!bin[@]}"; do
   cp "$db" "$scratch/db.before"
   if chattr +i "$db" 2>/dev/null; then
     locked=$db
-    run_install "$a"
+    run_install "$bits" "$a"
     rc=$?
     unlock
     [ $rc != 0 ] || bad "the install succeeded"
@@ -270,8 +289,8 @@ done
 if [ -n "${bin[x86]:-}" ] && [ -n "${bin[x64]:-}" ]; then
   case_name="both bitnesses"
   a32=$(build_installer x86 "Demo Scan" 1.0.0) && b64=$(build_installer x64 "Other Scan" 1.0.0) || exit 1
-  run_install "$a32" || bad "install of the 32-bit Demo Scan exited with $?"
-  run_install "$b64" || bad "install of the 64-bit Other Scan exited with $?"
+  run_install x86 "$a32" || bad "install of the 32-bit Demo Scan exited with $?"
+  run_install x64 "$b64" || bad "install of the 64-bit Other Scan exited with $?"
   expect_installed x86 "Demo Scan"
   expect_installed x64 "Other Scan"
   expect_count x86 1
