@@ -15,6 +15,8 @@
 ;                  and "1" when the product is installed already (repair, upgrade), so that
 ;                  it is counted once
 ;   !insertmacro KVBREG32_INSTALL_PRIVATE           or: both beside the application, in $INSTDIR
+;                  (each then runs kvbreg share, so that standard users' programs may write
+;                  the database)
 ;   !insertmacro KVBREG32_REGISTER "Demo Scan" "$INSTDIR\demoscan.exe" ""
 ;                  the application's name, its program (the macro quotes it) and the
 ;                  arguments after it; an installed name takes the new command line
@@ -64,6 +66,19 @@ Var KVBREG32_DIR
   Abort `${TEXT}`
 !macroend
 
+; Lets every user's programs write the database (Windows Vista and later: kvbreg share).
+; Without it only standard users' running applications go unregistered, which is no
+; reason to stop the installer; it says so in the details.
+!macro KVBREG32_SHARE
+  Push $R9
+  nsExec::Exec `"$KVBREG32_DIR\kvbreg.exe" share`
+  Pop $R9
+  ${If} $R9 != 0
+    DetailPrint "kvbreg share: not every user may write $WINDIR\AUTOLNCH.REG ($R9)"
+  ${EndIf}
+  Pop $R9
+!macroend
+
 !macro KVBREG32_INSTALL_SHARED ALREADY
   !insertmacro KVBREG32_SYSTEM_DIR
   ; Library.nsh counts when its variable is empty and replaces an older version only.
@@ -71,6 +86,7 @@ Var KVBREG32_DIR
   !insertmacro InstallLib DLL "${ALREADY}" REBOOT_NOTPROTECTED "${KVBREG32_BIN}/kvbreg.exe" "$KVBREG32_DIR\kvbreg.exe" "$KVBREG32_DIR"
   SetOutPath "$INSTDIR"
   File "${KVBREG32_BIN}/kvbenrol.exe"
+  !insertmacro KVBREG32_SHARE
 !macroend
 
 !macro KVBREG32_INSTALL_PRIVATE
@@ -79,6 +95,7 @@ Var KVBREG32_DIR
   File "${KVBREG32_BIN}/kvbreg32.dll"
   File "${KVBREG32_BIN}/kvbreg.exe"
   File "${KVBREG32_BIN}/kvbenrol.exe"
+  !insertmacro KVBREG32_SHARE
 !macroend
 
 ; Why the DLL stored nothing: the file that cannot be written (read-only, or held by
