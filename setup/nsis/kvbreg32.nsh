@@ -71,11 +71,18 @@ Var KVBREG32_DIR
 ; reason to stop the installer; it says so in the details.
 !macro KVBREG32_SHARE
   Push $R9
+  Push $R8
+  ; The program's current folder is the installer's: one in the system folder keeps none of
+  ; the product's folders from being removed.
+  StrCpy $R8 $OUTDIR
+  SetOutPath "$KVBREG32_DIR"
   nsExec::Exec `"$KVBREG32_DIR\kvbreg.exe" share`
   Pop $R9
+  SetOutPath $R8
   ${If} $R9 != 0
     DetailPrint "kvbreg share: not every user may write $WINDIR\AUTOLNCH.REG ($R9)"
   ${EndIf}
+  Pop $R8
   Pop $R9
 !macroend
 
