@@ -2,6 +2,8 @@
 ; DLL, the application registered under its name, and an uninstaller that undoes both.
 ;   makensis -DKVBREG32_BIN=..\bin -DAPP_EXE=path\to\demoscan.exe demo_scan.nsi
 ;   makensis -DKVBREG32_BIN=..\bin\x64 -DAPP_EXE=path\to\demoscan64.exe -DX64 demo_scan.nsi
+; PRIVATE: the DLL and kvbreg.exe beside the application instead of shared in the system
+; directory.
 ; APP_EXE: the application's program; optional: APP_EXE_NAME (its name when installed),
 ; APP_ARGS (its arguments), PRODUCT (the name it registers under, also its folder and
 ; uninstall entry), OUTFILE.
@@ -41,6 +43,14 @@ RequestExecutionLevel admin
   InstallDir "$PROGRAMFILES32\${PRODUCT}"
 !endif
 
+!macro UNINSTALL_KVBREG32
+  !ifdef PRIVATE
+    !insertmacro KVBREG32_UNINSTALL_PRIVATE
+  !else
+    !insertmacro KVBREG32_UNINSTALL_SHARED
+  !endif
+!macroend
+
 ; Empty on a first install, 1 when this product is there already (repair, upgrade): the
 ; shared DLL is counted once per product.
 Var ALREADY
@@ -56,7 +66,11 @@ FunctionEnd
 Section "Install"
   SetOutPath "$INSTDIR"
   File "/oname=$INSTDIR\${APP_EXE_NAME}" "${APP_EXE}"
-  !insertmacro KVBREG32_INSTALL_SHARED $ALREADY
+  !ifdef PRIVATE
+    !insertmacro KVBREG32_INSTALL_PRIVATE
+  !else
+    !insertmacro KVBREG32_INSTALL_SHARED $ALREADY
+  !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -67,7 +81,7 @@ SectionEnd
 ; A failed install leaves nothing of a first one behind: the count it added and the files.
 Function .onInstFailed
   ${If} $ALREADY == ""
-    !insertmacro KVBREG32_UNINSTALL_SHARED
+    !insertmacro UNINSTALL_KVBREG32
     Delete "$INSTDIR\${APP_EXE_NAME}"
     Delete "$INSTDIR\uninstall.exe"
     ; A folder that is a process's current one cannot be removed.
@@ -79,7 +93,7 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro KVBREG32_UNREGISTER "${PRODUCT}"
-  !insertmacro KVBREG32_UNINSTALL_SHARED
+  !insertmacro UNINSTALL_KVBREG32
   Delete "$INSTDIR\${APP_EXE_NAME}"
   Delete "$INSTDIR\uninstall.exe"
   SetOutPath "$TEMP"

@@ -106,17 +106,22 @@ Var KVBREG32_DIR
 !macroend
 
 ; Why the DLL stored nothing: the file that cannot be written (read-only, or held by
-; another program), else the lock or a full database (65535 applications).
+; another program; with the error the system gave), else the lock or a full database
+; (65535 applications).
 !macro KVBREG32_WHY_NOT_STORED OUT
   Push $R9
-  ClearErrors
-  FileOpen $R9 "$WINDIR\AUTOLNCH.REG" a
-  ${If} ${Errors}
-    StrCpy ${OUT} "$WINDIR\AUTOLNCH.REG cannot be written (read-only, or held by another program)"
+  Push $R7
+  ; Opened for writing as the DLL opens it, sharing everything (OPEN_ALWAYS: a missing file
+  ; is made, as the DLL makes it).
+  System::Call 'kernel32::CreateFile(t "$WINDIR\AUTOLNCH.REG", i 0x40000000, i 7, p 0, i 4, i 0x80, p 0) p .R9 ?e'
+  Pop $R7
+  ${If} $R9 = -1
+    StrCpy ${OUT} "$WINDIR\AUTOLNCH.REG cannot be written (error $R7: read-only, or held by another program)"
   ${Else}
-    FileClose $R9
+    System::Call 'kernel32::CloseHandle(p R9)'
     StrCpy ${OUT} "the registry's lock was not to be had within 10 s, or it is full (65535 applications)"
   ${EndIf}
+  Pop $R7
   Pop $R9
 !macroend
 

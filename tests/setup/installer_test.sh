@@ -46,13 +46,14 @@ command_of() {   # bits product -> the command line the record must hold
   echo "\"$(c_path "$(install_dir "$1" "$2")/demoscan.exe")\" $(arguments_of "$2")"
 }
 
-# installer bits product version -> the built installer's path
+# installer bits product version [private] -> the built installer's path
 build_installer() {
   local bits=$1 product=$2 version=$3 out
-  out=$scratch/${kind}_${bits}_${product// /_}_$version
+  out=$scratch/${kind}_${bits}_${product// /_}_$version${4:+_$4}
   if [ "$kind" = nsis ]; then
     out=$out.exe
     local x64=(); [ "$bits" = x64 ] && x64=(-DX64)
+    [ "${4:-}" = private ] && x64+=(-DPRIVATE)
     makensis -V1 "-DKVBREG32_BIN=${bin[$bits]}" "-DAPP_EXE=${bin[$bits]}/scanapp.exe" "-DPRODUCT=$product" \
       "-DAPP_ARGS=$(arguments_of "$product")" "-DOUTFILE=$out" "${x64[@]}" "$source/setup/example/demo_scan.nsi" \
       >"$out.log" 2>&1 || { cat "$out.log" >&2; return 1; }
@@ -256,6 +257,20 @@ for bits in "${!bin[@]}"; do
   fi
   expect_gone "$bits" "Demo Scan"
   expect_count "$bits" 0
+
+  if [ "$kind" = nsis ]; then
+    case_name="$bits private DLL"
+    p=$(build_installer "$bits" "Demo Scan" 1.0.0 private) || exit 1
+    run_install "$bits" "$p" || bad "install exited with $?: $(cat "$scratch/last.out")"
+    [ "$(command_stored "Demo Scan")" = "$(command_of "$bits" "Demo Scan")" ] || bad "record: $(command_stored "Demo Scan")"
+    for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
+      [ -f "$drive/$(install_dir "$bits" "Demo Scan")/$f" ] || bad "no $f beside the application"
+    done
+    expect_count "$bits" 0
+    expect_press_reaches "$bits" "Demo Scan"
+    run_uninstall "$bits" "Demo Scan" "$p" || bad "uninstall exited with $?: $(cat "$scratch/last.out")"
+    expect_gone "$bits" "Demo Scan"
+  fi
 
   case_name="$bits database not writable"
   [ -f "$db" ] || "$wine_run" "$(kvbreg_of "$bits")" list >/dev/null 2>&1
