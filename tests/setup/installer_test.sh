@@ -180,8 +180,8 @@ expect_press_reaches() {  # presser_bits product
   local log; log=$(log_of "$2")
   rm -f "$log"
   "$wine_run" "$(kvbreg_of "$1")" launch "$2" >"$scratch/press.out" 2>&1 || bad "the press failed: $(cat "$scratch/press.out")"
-  local i
-  for i in $(seq 100); do [ -f "$log" ] && tr -d '\r' <"$log" | grep -qx exit && break; sleep 0.2; done
+  # A bound, not a timing: the application logs "exit" after its second.
+  for _ in $(seq 100); do [ -f "$log" ] && tr -d '\r' <"$log" | grep -qx exit && break; sleep 0.2; done
   local lines; lines=$(tr -d '\r' <"$log" 2>/dev/null | tr '\n' ' ')
   case $lines in
     "ran register 1 pending 1 pending 0 "*exit*) ;;
