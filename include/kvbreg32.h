@@ -1,96 +1,370 @@
-/* kvbreg32.dll: the list of applications to start, or tell, when the user presses
- * a document scanner's front-panel button.
+/**
+ * @mainpage kvbreg32
  *
- * Link with an import library of the SDK (lib/libkvbreg32.dll.a for MinGW,
- * lib/kvbreg32.lib for Microsoft's linker), or load the DLL and look the functions up
- * by name or ordinal. Strings are ANSI and NUL-terminated; no call changes one.
- * The database is "AUTOLNCH.REG" in the Windows directory, shared by every process.
- * "Cannot be written": read-only, a directory or a link in its place, not to be opened or
- * created, held by another program without sharing for longer than the call's bound, or
- * its lock (a machine-wide mutex) not to be had within that bound. A call that changes
- * the file writes only while it holds the lock; one that cannot have it stores nothing
- * and returns its failure result. Each call's bound, for the lock wait and every retry
- * of an open together:
- *   InstallLaunchApp, UnregisterLaunchApp, UpdateButtonSupport (its file work)   10 s
- *   RegisterLaunchApp, SetPollingState, PushLaunchPending                         5 s
- *   LaunchApplication, LaunchExe: 2 s for the lock; then the press goes on without
- *   storing anything (see there)
- *   IsAppAlone, CheckPollingState (no lock; a missing file is created under it)   2 s */
+ * `kvbreg32.dll` keeps the list of applications to start, or tell, when the user presses a
+ * document scanner's front-panel button. Setup programs install and remove applications
+ * (InstallLaunchApp(), UnregisterLaunchApp()), scanning applications register their window
+ * while they run (RegisterLaunchApp(), PushLaunchPending()), the program that handles the
+ * button has the DLL tell or start the chosen application (LaunchApplication(),
+ * LaunchExe()), and an update step moves a machine to the operating system's still-image
+ * event service (UpdateButtonSupport()). Everything is declared in kvbreg32.h, which is
+ * this reference's one source.
+ *
+ * - @ref press_rule "How an application learns of a press", in each era
+ * - @ref call_rules "What every call has in common": strings, the database, the bounds,
+ *   what blocks, threads, GetLastError
+ * - kvbreg32.h: every export, its result on every path
+ */
+
+/**
+ * @file kvbreg32.h
+ * @brief The declarations of kvbreg32.dll for C and C++: the ten exports, the names of its
+ * window messages and of its launch event.
+ *
+ * Link with an import library of the SDK (`lib/libkvbreg32.dll.a` for MinGW,
+ * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
+ * DLL and look the functions up by their undecorated names or their ordinals.
+ *
+ * @anchor call_rules
+ * <h2>What every call has in common</h2>
+ *
+ * <b>Strings</b> are ANSI and NUL-terminated; no call changes one. Names, and the command
+ * lines a press looks for, are compared without regard to the letter case of a to z. A
+ * record keeps at most 79 characters of a name and 255 of a command line.
+ *
+ * <b>The database</b> is the file `AUTOLNCH.REG` in the Windows directory, shared by every
+ * process of either bitness and created by the first call that finds it missing. "Cannot
+ * be written" below means: the file is read-only, a directory or a link stands in its place
+ * (or it has a second name), it cannot be opened or created, another program holds it
+ * without sharing for longer than the call's bound, or its lock (a machine-wide mutex) is
+ * not to be had within that bound. A call that changes the file writes only while it holds
+ * the lock; one that cannot have it stores nothing and returns its failure result.
+ *
+ * <b>Bounds.</b> Each call's bound covers the wait for the lock and every retry of an open
+ * that another program's sharing refuses, together:
+ * | Calls | Bound | Without the lock in time |
+ * |---|---|---|
+ * | InstallLaunchApp(), UnregisterLaunchApp(), UpdateButtonSupport() (its file work) | 10 s | 0; FALSE; the update enters no application |
+ * | RegisterLaunchApp(), SetPollingState(), PushLaunchPending() | 5 s | 0; FALSE, nothing sent; 0 |
+ * | LaunchApplication(), LaunchExe() | 2 s | TRUE: the press still goes where the file says, but stores nothing |
+ * | IsAppAlone(), CheckPollingState() | 2 s | (they take no lock; a missing file is created under it) |
+ *
+ * <b>What may block, and for how long.</b> Beyond its bound, a call blocks only for what
+ * it hands to the system after letting go of the lock:
+ * - InstallLaunchApp(), RegisterLaunchApp(), UnregisterLaunchApp(): in the still-image era,
+ *   one call of the still-image service (COM on the calling thread), whose time is the
+ *   service's. RegisterLaunchApp() also posts "NewRegistry" to every top-level window,
+ *   which does not wait for them.
+ * - SetPollingState(): before the still-image era it sends "NimbrelButtonPoll" to every
+ *   top-level window and waits for each to handle it (up to 2 s each; a hung window is
+ *   skipped), then 1 s more for the legacy button manager to act.
+ * - LaunchApplication(), LaunchExe(): a start through `WinExec`, which returns once the
+ *   started program waits for its first message or the system's time-out passes (30 s
+ *   under Wine); the removal of a program that is gone (within what is left of the 2 s,
+ *   then the service's call); and the press log's lock, 1 s at most.
+ * - UpdateButtonSupport(): the service once for the whole list, up to 10 s waiting for the
+ *   legacy manager's windows to close, and the Start menu sweep.
+ * - IsAppAlone(), CheckPollingState() and PushLaunchPending() (when it is not the command
+ *   line last launched) only read: within their bound.
+ *
+ * <b>Threads.</b> Every export may be called from any thread, and from several threads
+ * and processes at once: each change is made whole under the machine-wide lock, and what
+ * the DLL keeps per process (the file's path, the lock's handle, the message numbers, the
+ * still-image library once loaded) is set up safely by whichever thread comes first. Call
+ * RegisterLaunchApp() from the thread that owns the window, so that the messages it posts
+ * are in that thread's queue when it returns (see @ref press_rule). Call nothing from
+ * `DllMain`: the calls take locks, start programs and load libraries. The calls that use
+ * the still-image service initialise COM on the calling thread for the length of the call
+ * (`CoInitialize`); a thread already in another apartment keeps it and is served as it is.
+ *
+ * <b>GetLastError.</b> No export sets the thread's last-error value on purpose: after a 0,
+ * a FALSE or any other result it holds whatever the DLL's last system call left, which need
+ * not be the reason, so do not read it. The reason is told elsewhere: every failed system
+ * call leaves one trace line "kvbreg32: ..." with its error number (`OutputDebugStringA`:
+ * a debugger or DebugView on Windows, `WINEDEBUG=+debugstr` under Wine); `kvbreg check`
+ * tells what is wrong with the database, and `kvbreg log` what became of each press.
+ *
+ * @anchor press_rule
+ * <h2>How an application learns of a press</h2>
+ *
+ * The eras. Before the still-image era (Windows 95 and NT 4.0) the maker's legacy button
+ * manager handles the button and calls LaunchApplication() (or LaunchExe()). In the
+ * still-image era (Windows 98, 2000 and every later version, so wherever the 64-bit DLL
+ * runs) the system's still-image service handles it: every registration enters the
+ * application into the service's launch list, and a press runs `kvbenrol.exe` from the
+ * application's folder, which calls LaunchApplication() with the application's name.
+ *
+ * In both eras a press reaches the application in one of two ways:
+ * - Running, with its registered window alive: LaunchApplication() posts
+ *   "ScannerButton" (wParam 0, lParam 0) to that window.
+ * - Not running: its command line is started. The new instance learns of the press from
+ *   PushLaunchPending(), which answers 1 once for it; the first RegisterLaunchApp() after
+ *   the start (of whichever application) also posts "ScannerButton" for it.
+ *
+ * In the still-image era every RegisterLaunchApp() that reaches the service also posts
+ * "ScannerButton" to the registering window, whether or not there was a press: the
+ * registration's own message, which carries the same numbers as a press's.
+ *
+ * The rule, the same in both eras:
+ * 1. At every start, once the main window exists, call RegisterLaunchApp() on the thread
+ *    that owns the window, with the command line the application wants to be started with.
+ * 2. As soon as it returns, remove every "ScannerButton" already queued for the window:
+ *    the registration posted them (its own message, and the start's hand-over), and none
+ *    is a press by itself. Do the same after any later RegisterLaunchApp().
+ * 3. Then call PushLaunchPending() with the same command line: 1 means a press started this
+ *    instance; handle that press once.
+ * 4. From then on, each "ScannerButton" the window receives is one press.
+ * 5. At exit, do nothing: the record stays, with a window that is gone, and the next press
+ *    starts the command line. Do not call UnregisterLaunchApp() at exit: it takes the
+ *    application out of the database and the launch list, and the button can no longer
+ *    start it. Only the uninstaller unregisters.
+ *
+ * @code
+ * static UINT scannerButton;
+ *
+ * void OnMainWindowCreated(HWND hwnd)              // at every start
+ * {
+ *     MSG msg;
+ *     scannerButton = RegisterLaunchApp(hwnd, "Scan Desk", GetCommandLineA(), 0);
+ *     if (!scannerButton)
+ *         return;                                  // not registered: see kvbreg check
+ *     while (PeekMessageA(&msg, hwnd, scannerButton, scannerButton, PM_REMOVE))
+ *         ;                                        // the registration's own, not presses
+ *     if (PushLaunchPending(GetCommandLineA()))
+ *         StartScan();                             // the press that started this instance
+ * }
+ *
+ * // in the window procedure: each one is a press
+ * if (scannerButton && msg == scannerButton)
+ *     StartScan();
+ * @endcode
+ *
+ * A press made while RegisterLaunchApp() runs cannot be told from the registration's own
+ * message and is removed with it; the user presses again. PushLaunchPending() also answers
+ * 1 after a start that failed (the pending launch stays until it is taken), so the next
+ * start of that command line counts as the press; the press log says which presses failed.
+ */
 #ifndef KVBREG32_H
 #define KVBREG32_H
 
 #include <windows.h>
-#include "kvbreg32_version.h"   /* KVBREG32_VERSION_MAJOR, _MINOR, _PATCH */
+#include "kvbreg32_version.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The registered window messages: each process gets the message number with
- * RegisterWindowMessageA(name).
- *   KVBREG32_MSG_SCANNER_BUTTON  posted to an application's window: the button was pressed
- *                                for it; wParam 0, lParam 0. Its number is also what
- *                                InstallLaunchApp and RegisterLaunchApp return.
- *   KVBREG32_MSG_NEW_REGISTRY    posted to every top-level window when an application
- *                                registers a window; wParam = that window's handle in its
- *                                32 significant bits, from a 32-bit or a 64-bit sender. A
- *                                64-bit receiver gets them zero-extended and turns them back
- *                                into the window as Windows converts handles between the
- *                                bitnesses, by sign extension:
- *                                  HWND registered = (HWND)LongToHandle((LONG)wParam);
- *   KVBREG32_MSG_BUTTON_POLL     sent to every top-level window when button polling is
- *                                switched (before the still-image service); wParam 0 or 1. */
+/**
+ * @brief Name of the window message a press brings: posted to the window of the
+ * application the press is for (see @ref press_rule).
+ *
+ * Get its number with `RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON)`, or take the
+ * result of InstallLaunchApp() or RegisterLaunchApp(), which is that number. wParam 0,
+ * lParam 0. Also posted by RegisterLaunchApp() for the start a press made, and, in the
+ * still-image era, at every registration that reaches the service.
+ */
 #define KVBREG32_MSG_SCANNER_BUTTON "ScannerButton"
+/**
+ * @brief Name of the window message posted to every top-level window when an application
+ * registers a window.
+ *
+ * wParam is that window's handle in its 32 significant bits, from a 32-bit or a 64-bit
+ * sender. A 64-bit receiver gets them zero-extended and turns them back into the window as
+ * Windows converts handles between the bitnesses, by sign extension:
+ * `HWND registered = (HWND)LongToHandle((LONG)wParam);`
+ */
 #define KVBREG32_MSG_NEW_REGISTRY "NewRegistry"
+/**
+ * @brief Name of the window message SetPollingState() sends to every top-level window
+ * before the still-image era; wParam is the new state, 0 or 1.
+ */
 #define KVBREG32_MSG_BUTTON_POLL "NimbrelButtonPoll"
-/* The named manual-reset event that hands a launch by button to the started application. */
+/**
+ * @brief Name of the manual-reset event that hands a press's start to the started
+ * application; LaunchApplication() sets it and RegisterLaunchApp() takes it. Applications
+ * need not touch it.
+ */
 #define KVBREG32_LAUNCH_EVENT "kvbwatchAppLaunched"
 
+/**
+ * @brief Imports each function from the DLL (`__declspec(dllimport)`); empty inside the
+ * DLL's own build.
+ */
 #ifdef KVBREG32_BUILD
 #define KVBREG32_API
 #else
 #define KVBREG32_API __declspec(dllimport)
 #endif
 
-/* Ordinal 2. Installs an application without a window, as a setup program does; a name
- * already there (letter case aside) takes the new command line. At most 79 characters of
- * the name and 255 of the command line are stored. Returns the message number of
- * "ScannerButton", or 0 when nothing was stored (a null string, 65535 records, or a
- * database that cannot be written); then nothing is entered into the still-image service. */
+/**
+ * @brief Installs an application without a window, as a setup program does. Ordinal 2.
+ *
+ * A name already there (letter case aside) takes the new command line, and no window;
+ * otherwise a record is appended. In the still-image era the application is then entered
+ * into the service's launch list as `DIR\kvbenrol.exe NAME#`, DIR being the folder of the
+ * command line's program (quoted when the program's path is); a name of 260 characters or
+ * more, or one whose launch-list command line would not fit 259, is not entered, and what
+ * the service answers is not looked at.
+ *
+ * May block for 10 s (the lock, see @ref call_rules) and then the service's call.
+ * GetLastError means nothing after it.
+ *
+ * @param appName the application's name; at most its first 79 characters are stored.
+ * @param commandLine what a press starts; at most its first 255 characters are stored.
+ * @return The message number of "ScannerButton" when the record was stored. 0 when nothing
+ *         was stored: a null string, a new name while the database already holds 65,535
+ *         records, or a database that cannot be written (within 10 s); then nothing is
+ *         entered into the still-image service either.
+ */
 KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
-/* Ordinal 3. Registers a running application's window; `unused` is ignored.
- * Returns the "ScannerButton" message number, or 0 for a null or destroyed window, a
- * null string, a full database or one that cannot be written; with 0 nothing is
- * announced and no press is taken. When a button press started the application, the
- * window is posted "ScannerButton" for it. */
+/**
+ * @brief Registers a running application's window. Ordinal 3. Call it at every start, on
+ * the thread that owns the window, and follow @ref press_rule.
+ *
+ * The record of the name (letter case aside) takes the command line and the window, or
+ * one is appended. Then every top-level window is posted "NewRegistry"; when a press
+ * started an application and this is the first registration since, the window is posted
+ * "ScannerButton" for it; and in the still-image era the application is entered into the
+ * service's launch list, and once the service was reached, whatever it answered, the
+ * window is posted "ScannerButton" again: the registration's own message.
+ *
+ * May block for 5 s and then the service's call. GetLastError means nothing after it.
+ *
+ * @param window the application's main window; it receives "ScannerButton".
+ * @param appName the application's name; at most its first 79 characters are stored.
+ * @param commandLine what a press starts when the window is gone; at most its first 255
+ *        characters are stored. Pass the same string to PushLaunchPending().
+ * @param unused ignored; pass 0.
+ * @return The message number of "ScannerButton" when the record was stored. 0 for a null
+ *         or destroyed window, a null string, a new name while the database holds 65,535
+ *         records, or a database that cannot be written (within 5 s); with 0 nothing is
+ *         stored, announced, entered or posted, and no press is taken.
+ */
 KVBREG32_API UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD unused);
-/* Ordinal 4. Removes every record of that name (letter case aside) and then its
- * still-image entry. TRUE, also when there was none; FALSE for a null name, or when a
- * record of the name is still in a database that cannot be written (or read); then the
- * still-image entry stays too. */
+/**
+ * @brief Removes an application: every record of the name (letter case aside), then its
+ * still-image entry. Ordinal 4. For uninstallers: an application that calls it at exit can
+ * no longer be started by the button.
+ *
+ * May block for 10 s and then the service's call. GetLastError means nothing after it.
+ *
+ * @param appName the name it was installed or registered under.
+ * @return TRUE when no record of the name is left, also when there was none. FALSE for a
+ *         null name, or when a record of the name is still in a database that cannot be
+ *         written or read (within 10 s); then the still-image entry stays too.
+ */
 KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
-/* Ordinal 5. 1 once after a button press started this command line (letter case aside),
- * and the launch is taken; else 0, also when the database cannot be written. */
+/**
+ * @brief Takes the pending launch: did a press start this command line? Ordinal 5.
+ *
+ * A press that finds the application's window gone starts its command line and marks the
+ * start pending; the first call with that command line (letter case of a to z aside)
+ * answers 1 and clears the mark. See @ref press_rule.
+ *
+ * Looks at the file without the lock first, and takes the lock only when the command line
+ * is the one last launched; 5 s in all. GetLastError means nothing after it.
+ *
+ * @param commandLine the command line the application registered (its record's, which a
+ *        press started).
+ * @return 1 once after a press started this command line, and the launch is taken. 0 for a
+ *         null or over-long (more than 259 characters) string, another command line, a
+ *         launch already taken or never made, or a database that cannot be written (within
+ *         5 s): then the launch stays pending for a later call.
+ */
 KVBREG32_API DWORD WINAPI PushLaunchPending(LPCSTR commandLine);
-/* Ordinal 6. Switches button polling (0 off, any positive value on).
- * FALSE for a negative state, and when the database cannot be written (then nothing is
- * sent either). */
+/**
+ * @brief Switches button polling for the legacy button manager. Ordinal 6.
+ *
+ * The state is stored, and before the still-image era it is then sent to every top-level
+ * window as "NimbrelButtonPoll" (wParam the state), after which the call waits 1 s. In the
+ * still-image era it is only stored. Two callers store and send in the same order.
+ *
+ * May block for 5 s; before the still-image era also for the broadcast, up to 2 s per
+ * top-level window that does not answer, and 1 s. GetLastError means nothing after it.
+ *
+ * @param state 0 off; any positive value on (stored as 1).
+ * @return TRUE when stored. FALSE for a negative state (nothing done), and when the
+ *         database cannot be written or its polling lock not had within 5 s (nothing
+ *         stored, nothing sent).
+ */
 KVBREG32_API BOOL WINAPI SetPollingState(int state);
-/* Ordinal 7. TRUE when the only registered application has this command line. */
+/**
+ * @brief Is this application the only one registered? Ordinal 7.
+ *
+ * Reads the file without the lock, within 2 s. GetLastError means nothing after it.
+ *
+ * @param commandLine the command line to look for, compared exactly (letter case matters).
+ * @return TRUE when the database holds exactly one record and its command line is this
+ *         one. FALSE otherwise: no records at all (also a new or missing database, which is
+ *         created), two or more, another command line, a null string, or a file that cannot
+ *         be read.
+ */
 KVBREG32_API BOOL WINAPI IsAppAlone(LPCSTR commandLine);
-/* Ordinal 8. The polling switch, 0 or 1. Caller-cleans; takes no arguments. */
+/**
+ * @brief The polling switch. Ordinal 8. Caller-cleans (`__cdecl`), the one export that is
+ * not `WINAPI`; it takes no arguments.
+ *
+ * Reads the file without the lock, within 2 s. GetLastError means nothing after it.
+ *
+ * @return 1 on (also in a new database, and a missing one is created), 0 off; 0 also when
+ *         the file cannot be read.
+ */
 KVBREG32_API DWORD __cdecl CheckPollingState(void);
-/* Ordinal 9. A button press for the application of this name (letter case aside): its
- * window is posted "ScannerButton", or, without one, its command line is started; one
- * whose program is missing or unusable is unregistered. Always TRUE. When the lock is
- * not to be had within 2 s, the press still goes where the file says, but nothing is
- * stored: not the last launched command line, not the pending launch, and a program
- * that is gone stays registered; the press log's entry says so ("kvbreg log"). */
+/**
+ * @brief A button press for the application of this name (letter case aside). Ordinal 9.
+ *
+ * The first record of the name is the one pressed for. Its window, when still a window, is
+ * posted "ScannerButton". Without one, its command line is recorded as the last launched,
+ * marked pending (see PushLaunchPending()) and started with `WinExec`; a start that fails
+ * for lack of resources (`WinExec` 0, 8 or 10) leaves it registered, any other failure (the
+ * program or its path missing, not a program) unregisters it. When the lock is not to be
+ * had within 2 s, or the file can be read but not written, the press still goes where the
+ * file says, but nothing is stored: no last launched command line, no pending launch, and a
+ * program that is gone stays registered. A file that cannot be read at all: nothing
+ * happens.
+ *
+ * The result says nothing of the press. Every call leaves one entry in the press log,
+ * `AUTOLNCH.LOG` beside the database, after its work: the record found, the window told or
+ * the start's `WinExec` result, whether it was unregistered, and whether the database was
+ * busy (`kvbreg log` shows it). A log that cannot be written changes nothing of the press.
+ *
+ * May block for 2 s, the start (`WinExec` waits for the started program to take its first
+ * message, up to the system's time-out), the removal of a program that is gone, and 1 s
+ * for the press log's lock. GetLastError means nothing after it.
+ *
+ * @param appName the application's name; null, or 260 characters or more, matches nothing.
+ * @return TRUE, always: also when nothing matched, nothing could be read, or the start
+ *         failed.
+ */
 KVBREG32_API BOOL WINAPI LaunchApplication(LPCSTR appName);
-/* Ordinal 10. The same for the application of this command line. Always TRUE. */
+/**
+ * @brief The same press for the application of this command line (letter case of a to z
+ * aside); the first match in the file is the one pressed for. Ordinal 10.
+ *
+ * Everything else as LaunchApplication(): the press log says what became of the press.
+ *
+ * @param commandLine the command line of the application; null, or 260 characters or
+ *        more, matches nothing.
+ * @return TRUE, always.
+ */
 KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
-/* Ordinal 11. Moves the machine to the still-image event service; a rundll32 entry
- * point ("rundll32 kvbreg32.dll,UpdateButtonSupport"). The arguments are ignored. */
+/**
+ * @brief Moves the machine to the still-image event service; a rundll32 entry point:
+ * `rundll32 kvbreg32.dll,UpdateButtonSupport` (the rundll32 of the DLL's bitness). Ordinal
+ * 11.
+ *
+ * Enters every application of the database into the service's launch list (in the
+ * still-image era; none when the file cannot be read within 10 s), asks the legacy button
+ * manager's windows to close and waits for them up to 10 s, and removes its Run entry, its
+ * Start menu shortcuts and the program they lead to. Run it elevated, once, from a setup
+ * program. Nothing is reported; GetLastError means nothing after it.
+ *
+ * @param window ignored.
+ * @param instance ignored.
+ * @param commandLine ignored.
+ * @param show ignored.
+ * @return Nothing.
+ */
 KVBREG32_API void WINAPI UpdateButtonSupport(HWND window, HINSTANCE instance, LPSTR commandLine, int show);
 
 #ifdef __cplusplus

@@ -13,7 +13,7 @@
 # one CPU, KVB_BENCH_CPU (default 0). KVB_BENCH_CPU=any lets them run anywhere.
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/build.sh -DKVB_BUILD_TESTS=ON
+bash scripts/build.sh -DBUILD_TESTING=ON -DKVB_BUILD_TESTS=ON
 cmake --build build --target kvbbench -j"$(nproc)" >/dev/null
 cp build/bin/kvbbench.exe build/bin/kvbbench_era.exe
 prefix="$PWD/build/bench-prefix"

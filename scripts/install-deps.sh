@@ -21,6 +21,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v makensis >/dev/null || need+=(nsis)
 command -v wixl >/dev/null || need+=(wixl)
 command -v msibuild >/dev/null || need+=(msitools)
+# The SDK's HTML reference, made from the public header's comments.
+command -v doxygen >/dev/null || need+=(doxygen)
 # Locale sources, for the test that runs under a double-byte ANSI code page.
 [ -f /usr/share/i18n/locales/ja_JP ] || need+=(locales)
 { command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1; } || need+=(wine wine32:i386)

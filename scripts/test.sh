@@ -4,7 +4,7 @@
 # tests, in build/x64's 64-bit prefix (which runs the 32-bit programs beside the 64-bit ones).
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/build.sh -DKVB_BUILD_TESTS=ON ${KVB_CMAKE_ARGS:-}
+bash scripts/build.sh -DBUILD_TESTING=ON -DKVB_BUILD_TESTS=ON ${KVB_CMAKE_ARGS:-}
 status=0
 for tree in build build/x64; do
   echo "== $tree"

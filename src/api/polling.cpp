@@ -27,7 +27,7 @@ public:
     explicit PollLock(const Deadline& deadline)
         : mutex_{OpenMachineMutex(kPollLockName, kPollLockLocalName)}, hold_(mutex_.h, deadline.LeftMs())
     {
-        if (mutex_.h && !hold_.owned())
+        if (hold_.timedOut())
             OutputDebugStringA("kvbreg32: the polling lock stayed held past the call's bound; nothing is stored\n");
     }
     bool owned() const { return hold_.owned(); }
@@ -123,6 +123,11 @@ DWORD WINAPI PushLaunchPending(LPCSTR commandLine)
         return 0;
     Preferences prefs;
     ReadPreferences(file.get(), &prefs);
+    // The block is compared and stored back as one: LaunchAppPath is upper-cased in it for
+    // the comparison and written back so, as every program that reads the file after a
+    // taken launch has found it (PushLaunchPending.MatchesInAnyLetterCaseOnce). Nothing is
+    // lost by it: the library compares it with a to z folded on both sides, and the next
+    // launch writes it anew.
     AsciiUpper(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
     if (!FieldEquals(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath, wanted))
         return 0;

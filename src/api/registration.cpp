@@ -17,8 +17,7 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     RegistryRecord record = {};
     lstrcpynA(record.AppName, appName, kStoredNameChars + 1);
     lstrcpynA(record.AppPath, commandLine, kStoredPathChars + 1);
-    // A window handle has 32 significant bits in processes of either bitness.
-    record.AppWnd = HandleToULong(window);
+    record.AppWnd = WindowToStore(window);
     record.NewFlag = newFlag;
     return record;
 }
@@ -37,7 +36,7 @@ namespace kvb {
 BOOL RemoveApplication(LPCSTR appName, const Deadline& deadline)
 {
     // DefaultApp is put right before the name is looked at: even a call without a name
-    // leaves it within the records, as callers have always seen it.
+    // leaves it within the records (RegistrationCalls.UnregisterWithoutANameStillNormalisesTheDefault).
     if (!appName) {
         RegDbSession db(deadline);
         CheckDefaultApplication(db);

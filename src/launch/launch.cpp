@@ -33,7 +33,6 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
         return false;
     bool matched = false;
     ScanRecords(file, ReadCount(file), [&](WORD index, RegistryRecord& record) {
-        // Equal apart from the letter case of a to z.
         bool same = field == MatchField::AppName
                         ? FieldEqualsUpperCase(record.AppName, kAppNameSize, wanted, length)
                         : FieldEqualsUpperCase(record.AppPath, kAppPathSize, wanted, length);
@@ -45,12 +44,6 @@ bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecor
         return Visit::Stop;
     });
     return matched;
-}
-
-HWND RecordWindow(const RegistryRecord& record)
-{
-    // Sign-extended, the documented way back from the 32 bits stored by either bitness.
-    return static_cast<HWND>(LongToHandle(static_cast<LONG>(record.AppWnd)));
 }
 
 // What became of a start: WinExec's result, and for a program that is gone whether its
@@ -103,7 +96,7 @@ BOOL Dispatch(MatchField field, const char* wanted)
         if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
             return TRUE;
         note.Found(index, record);
-        HWND window = RecordWindow(record);
+        HWND window = StoredWindow(record.AppWnd);
         alive = window && IsWindow(window);
         if (mayStore) {
             Preferences prefs;
@@ -117,8 +110,8 @@ BOOL Dispatch(MatchField field, const char* wanted)
         mayStore = mayStore && lock.owned();
     }
     if (alive) {
-        note.Told(RecordWindow(record),
-                  PostMessageA(RecordWindow(record), ScannerButtonMessage(), 0, 0));
+        HWND window = StoredWindow(record.AppWnd);
+        note.Told(window, PostMessageA(window, ScannerButtonMessage(), 0, 0));
         return TRUE;
     }
     char appName[kAppNameSize + 1];

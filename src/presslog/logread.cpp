@@ -1,5 +1,6 @@
 #include "presslog/logread.h"
 #include "presslog/loglock.h"
+#include "regdb/fileio.h"
 
 namespace kvb {
 
@@ -30,14 +31,14 @@ void ReadPressLog(const char* path, PressLogFile& out)
     }
     out.size = static_cast<ULONGLONG>(size.QuadPart);
     DWORD got = 0;
-    if (!ReadFile(h, &out.header, sizeof out.header, &got, nullptr))
+    if (!ReadAt(h, 0, &out.header, sizeof out.header, got))
         got = 0;
     out.headerBytes = got;
     out.state = CheckLogHeader(out.header, got, out.size);
     // Slots of a header that cannot be trusted are not read at all.
     if (out.state == LogState::Usable) {
         DWORD slotBytes = 0;
-        if (!ReadFile(h, out.slots, sizeof out.slots, &slotBytes, nullptr))
+        if (!ReadAt(h, LogEntryOffset(0), out.slots, sizeof out.slots, slotBytes))
             slotBytes = 0;
         ZeroMemory(reinterpret_cast<BYTE*>(out.slots) + slotBytes, sizeof out.slots - slotBytes);
     }

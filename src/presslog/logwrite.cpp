@@ -2,7 +2,9 @@
 #include "presslog/logcheck.h"
 #include "presslog/loglock.h"
 #include "presslog/logpath.h"
+#include "common/trace.h"
 #include "regdb/fieldtext.h"
+#include "regdb/fileio.h"
 #include "regdb/filehandle.h"
 #include "regdb/ownfile.h"
 
@@ -16,38 +18,6 @@ using LogHandle = FileHandle;
 // recorded as the creation; this much earlier still counts as this process's.
 constexpr ULONGLONG kCreationSlack = 10000000;   // 1 s in 100 ns units
 
-void Warn(const char* text)
-{
-    OutputDebugStringA(text);
-}
-
-// `format` holds one %lu, for the error.
-void WarnError(const char* format, DWORD error)
-{
-    char line[200];
-    wsprintfA(line, format, error);
-    OutputDebugStringA(line);
-}
-
-bool Seek(HANDLE h, DWORD offset)
-{
-    return SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
-}
-
-DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
-{
-    DWORD got = 0;
-    if (!Seek(h, offset) || !ReadFile(h, buffer, size, &got, nullptr))
-        return 0;
-    return got;
-}
-
-bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
-{
-    DWORD put = 0;
-    return Seek(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
-}
-
 // The header's state; false when the file could not be read at all, which says nothing
 // of what it holds.
 bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
@@ -55,7 +25,7 @@ bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
     LARGE_INTEGER size = {};
     ZeroMemory(&header, sizeof header);
     DWORD got = 0;
-    if (!GetFileSizeEx(h, &size) || !Seek(h, 0) || !ReadFile(h, &header, sizeof header, &got, nullptr))
+    if (!GetFileSizeEx(h, &size) || !ReadAt(h, 0, &header, sizeof header, got))
         return false;
     state = CheckLogHeader(header, got, static_cast<ULONGLONG>(size.QuadPart));
     return true;
@@ -89,8 +59,8 @@ DWORD WriteNextEntry(HANDLE h, PressLogHeader& header, PressLogEntry& entry)
 void KeepDaclOf(HANDLE old, HANDLE fresh)
 {
     if (!TakeDaclOf(old, fresh))
-        WarnError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n",
-                  GetLastError());
+        TraceError("kvbreg32: the press log started afresh cannot keep the old one's access rights (error %lu)\n",
+                   GetLastError());
 }
 
 // A new log, with `entry` as its first when there is one, built whole in a new file
@@ -114,18 +84,18 @@ bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
     // leads to, and leaves the link).
     if (!fresh.valid() && GetLastError() == ERROR_FILE_EXISTS) {
         fresh.Reset(OpenOwnFile(aside, kAccess, 0));
-        if (fresh.valid() && !(Seek(fresh.get(), 0) && SetEndOfFile(fresh.get())))
+        if (fresh.valid() && !(SeekTo(fresh.get(), 0) && SetEndOfFile(fresh.get())))
             fresh.Close();
     }
     if (!fresh.valid()) {
-        WarnError("kvbreg32: no new press log can be made (error %lu); this press is not logged\n", GetLastError());
+        TraceError("kvbreg32: no new press log can be made (error %lu); this press is not logged\n", GetLastError());
         return false;
     }
     PressLogHeader header;
     NewLogHeader(header);
     bool written = entry ? WriteNextEntry(fresh.get(), header, *entry) != 0 : WriteAt(fresh.get(), 0, &header, sizeof header);
     // Extending the file reads back as zero bytes, so the empty slots cost no write.
-    bool built = written && Seek(fresh.get(), kLogFileSize) && SetEndOfFile(fresh.get());
+    bool built = written && SeekTo(fresh.get(), kLogFileSize) && SetEndOfFile(fresh.get());
     DWORD error = built ? 0 : GetLastError();
     if (built && old.valid())
         KeepDaclOf(old.get(), fresh.get());
@@ -140,7 +110,8 @@ bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
         // The file made or taken above, as itself a moment ago, under the lock.
         DeleteFileA(aside);
         if (replace)
-            WarnError("kvbreg32: the new press log cannot be put in place (error %lu); this press is not logged\n", error);
+            TraceError("kvbreg32: the new press log cannot be put in place (error %lu); this press is not logged\n",
+                       error);
     }
     return built;
 }
@@ -167,7 +138,7 @@ DWORD AppendPressEntry(PressLogEntry& entry)
 {
     PressLogLock lock;
     if (!lock.owned()) {
-        Warn("kvbreg32: the press log stayed locked; this press is not logged\n");
+        OutputDebugStringA("kvbreg32: the press log stayed locked; this press is not logged\n");
         return 0;
     }
     DWORD error = 0;
@@ -176,28 +147,31 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     // name): a new log takes the name. Anything else that keeps the log from being
     // opened (sharing, rights, a directory) leaves it as it is.
     if (!log.valid() && error != ERROR_FILE_NOT_FOUND && error != ERROR_CANT_ACCESS_FILE) {
-        WarnError("kvbreg32: the press log cannot be opened for writing (error %lu); this press is not logged\n", error);
+        TraceError("kvbreg32: the press log cannot be opened for writing (error %lu); this press is not logged\n",
+                   error);
         return 0;
     }
     if (log.valid()) {
         PressLogHeader header;
         LogState state = LogState::Damaged;
         if (!ReadLogHeader(log.get(), header, state)) {
-            WarnError("kvbreg32: the press log cannot be read (error %lu); it is left as it is and this press is not "
-                      "logged\n",
-                      GetLastError());
+            TraceError("kvbreg32: the press log cannot be read (error %lu); it is left as it is and this press is not "
+                       "logged\n",
+                       GetLastError());
             return 0;
         }
         if (state == LogState::Usable)
             return WriteNextEntry(log.get(), header, entry);
         // A later version's log may have a layout of its own: it is not ours to judge or wipe.
         if (state == LogState::Newer) {
-            Warn("kvbreg32: the press log is of a later version; it is left as it is and this press is not logged\n");
+            OutputDebugStringA("kvbreg32: the press log is of a later version; it is left as it is and this press is "
+                               "not logged\n");
             return 0;
         }
     }
     if (error != ERROR_FILE_NOT_FOUND)
-        Warn("kvbreg32: the press log was damaged, foreign or not a file of its own; it is started afresh\n");
+        OutputDebugStringA(
+            "kvbreg32: the press log was damaged, foreign or not a file of its own; it is started afresh\n");
     return StartAfresh(log, true, &entry) ? entry.Number : 0;
 }
 
@@ -233,7 +207,8 @@ bool AddStillImageEvent(const char* device, const char* event)
     for (DWORD number = next; number >= oldest && number != 0; --number) {
         DWORD slot = LogSlotOf(number);
         PressLogEntry entry;
-        if (ReadAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry) != sizeof entry)
+        DWORD got = 0;
+        if (!ReadAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry, got) || got != sizeof entry)
             continue;
         if (entry.Number != number || !LogEntryUsable(entry, slot, next) || !WrittenByThisProcess(entry, created))
             continue;

@@ -1,4 +1,5 @@
 #include "regdb/asides.h"
+#include "common/trace.h"
 #include "regdb/ownfile.h"
 #include "regdb/regpath.h"
 
@@ -30,29 +31,6 @@ int HexValue(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-// The folder of the database with its last backslash: the part of its path before the name.
-int FolderChars(const char* path)
-{
-    int n = lstrlenA(path);
-    while (n > 0 && path[n - 1] != '\\')
-        --n;
-    return n;
-}
-
-bool BesideDb(const char* name, char (&out)[MAX_PATH])
-{
-    const char* db = RegPath();
-    if (!db)
-        return false;
-    int folder = FolderChars(db);
-    int length = lstrlenA(name);
-    if (folder + length >= MAX_PATH)
-        return false;
-    CopyMemory(out, db, folder);
-    CopyMemory(out + folder, name, length + 1);
-    return true;
 }
 
 void AsideName(DWORD process, DWORD number, char (&name)[kBaseChars + kAsideSuffixChars + 1])
@@ -101,13 +79,18 @@ HANDLE CreateAside(char (&path)[MAX_PATH])
     for (int attempt = 0; attempt < kAsideNameTries; ++attempt) {
         char name[kBaseChars + kAsideSuffixChars + 1];
         AsideName(GetCurrentProcessId(), GetCurrentThreadId() + (static_cast<DWORD>(attempt) << 24), name);
-        if (!BesideDb(name, path))
+        if (!BesideRegPath(name, path, sizeof path))
             return INVALID_HANDLE_VALUE;
         HANDLE h = CreateOwnFile(path, kAsideAccess);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+        if (h != INVALID_HANDLE_VALUE)
             return h;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+            TraceError("kvbreg32: no file can be made beside the database (error %lu)\n", error);
+            return h;
+        }
     }
-    OutputDebugStringA("kvbreg32: every name for a file beside the database is taken\n");
+    TraceError("kvbreg32: every name for a file beside the database is taken (error %lu)\n", ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
 }
 
@@ -150,7 +133,7 @@ void DropStaleAsides(const RegDbLock& held)
     if (!held.owned())
         return;
     char pattern[MAX_PATH];
-    if (!BesideDb("AUTOLNCH.*", pattern))
+    if (!BesideRegPath("AUTOLNCH.*", pattern, sizeof pattern))
         return;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
@@ -162,7 +145,8 @@ void DropStaleAsides(const RegDbLock& held)
         for (const char* spare : kEarlierSpares)
             stale = stale || lstrcmpiA(found.cFileName, spare) == 0;
         char path[MAX_PATH];
-        if (!stale || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !BesideDb(found.cFileName, path))
+        if (!stale || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !BesideRegPath(found.cFileName, path, sizeof path))
             continue;
         // A link another program put there to some other file: deleting it could delete
         // that file, so it stays; no call of ours opens it.

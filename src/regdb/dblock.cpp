@@ -1,10 +1,13 @@
 #include "regdb/dblock.h"
+#include "common/trace.h"
 
 namespace kvb {
 namespace {
 
 // This process's handle of the lock, opened on first use and kept until the library
-// unloads: opening it for every call would cost as much as the small calls themselves.
+// unloads: opening it for every call would cost as much as the small calls themselves
+// (measured only under Wine, where an open is a round trip to its server; on Windows it
+// is one system call).
 HANDLE volatile g_lock;
 
 constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
@@ -69,26 +72,27 @@ HANDLE OpenMachineMutex(const char* globalName, const char* localName)
     // The name is taken by an object of another kind (an event, a section): another
     // program's, by mistake or on purpose. The session's own name serves this session.
     if (!h && error == ERROR_INVALID_HANDLE)
-        OutputDebugStringA("kvbreg32: the machine-wide lock's name is taken by another kind of object; "
-                           "the session's lock is used\n");
+        TraceError("kvbreg32: the machine-wide lock's name is taken by another kind of object (error %lu); "
+                   "the session's lock is used\n",
+                   error);
     if (!h && (NoGlobalNamespace(error) || error == ERROR_INVALID_HANDLE)) {
         h = OpenOrCreate(localName);
         error = h ? 0 : GetLastError();
     }
-    if (!h) {
-        char line[120];
-        wsprintfA(line, "kvbreg32: no lock object can be had (error %lu); nothing is stored without it\n", error);
-        OutputDebugStringA(line);
-    }
+    if (!h)
+        TraceError("kvbreg32: no lock object can be had (error %lu); nothing is stored without it\n", error);
     return h;
 }
 
-MutexHold::MutexHold(HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false)
+MutexHold::MutexHold(HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false), timedOut_(false)
 {
     if (!mutex_)
         return;
     DWORD wait = WaitForSingleObject(mutex_, waitMs);
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    timedOut_ = wait == WAIT_TIMEOUT;
+    if (wait == WAIT_FAILED)
+        TraceError("kvbreg32: the wait for a lock failed (error %lu); nothing is stored\n", GetLastError());
 }
 
 MutexHold::~MutexHold()
@@ -99,8 +103,8 @@ MutexHold::~MutexHold()
 
 RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(LockHandle(), deadline.LeftMs())
 {
-    // Without a lock to wait for, OpenMachineMutex has said so already.
-    if (!hold_.owned() && g_lock)
+    // A lock that cannot be had at all, or a wait the system failed, has been told already.
+    if (hold_.timedOut())
         OutputDebugStringA("kvbreg32: the database lock stayed held past the call's bound; nothing is stored\n");
 }
 

@@ -16,7 +16,8 @@ constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 
 // The bound of a whole call: the wait for the lock and every retry of an open that
 // another program's sharing refuses, together. A removal of 65,000 records holds the
-// lock about 50 ms, so a queue of a hundred callers is served in about 5 s.
+// lock about 50 ms (measured only under Wine), so a queue of a hundred callers is served
+// in about 5 s.
 // A setup program's calls (InstallLaunchApp, UnregisterLaunchApp, UpdateButtonSupport)
 // may wait the longest; a running application's (RegisterLaunchApp, SetPollingState,
 // PushLaunchPending) half as long; a press waits for its stores the least, and goes
@@ -43,7 +44,8 @@ private:
 };
 
 // Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
-// owned. WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
+// owned, and a wait the system fails leaves a debugger line with its error.
+// WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
 // why what that holder left behind is usable.
 class MutexHold {
 public:
@@ -52,9 +54,12 @@ public:
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
     bool owned() const { return owned_; }
+    // Another holder kept it for the whole wait.
+    bool timedOut() const { return timedOut_; }
 private:
     HANDLE mutex_;
     bool owned_;
+    bool timedOut_;
 };
 
 // The last holder that died inside its sequence wrote each record or block whole, and

@@ -35,11 +35,6 @@ void StringToField(const char* text, char* field, size_t size)
 
 namespace {
 
-char FoldAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Printable ASCII holds no character the platform's comparison ignores, so two such
 // strings compare equal exactly when their bytes do (after folding a to z when letter
 // case is ignored). Any other text goes to the platform's comparison itself.
@@ -48,69 +43,42 @@ bool IsPlainAscii(unsigned char c)
     return c >= 0x20 && c <= 0x7E;
 }
 
-bool IsAlphanumeric(char c)
+bool IsPlainText(const char* text)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The length of the text and whether it is all printable ASCII, in one pass.
-size_t MeasureText(const char* text, size_t size, bool& plain)
-{
-    plain = true;
-    size_t n = 0;
-    for (; n < size && text[n] != '\0'; ++n)
-        plain = plain && IsPlainAscii(static_cast<unsigned char>(text[n]));
-    return n;
+    for (; *text != '\0'; ++text)
+        if (!IsPlainAscii(static_cast<unsigned char>(*text)))
+            return false;
+    return true;
 }
 
 } // namespace
 
 TextMatcher::TextMatcher(const char* text, LetterCase letterCase)
-    : text_(text), plain_(true), length_(0), letterCase_(letterCase)
+    : text_(text), plain_(IsPlainText(text)), letterCase_(letterCase)
 {
-    length_ = MeasureText(text, static_cast<size_t>(-1), plain_);
 }
 
 bool TextMatcher::Matches(const char* field, size_t size) const
 {
-    // Most records differ from the text early: after a common printable prefix, two
-    // different letters or digits settle it, whatever follows.
+    // The text is printable ASCII throughout: the field is compared byte by byte while it
+    // is too, and the first difference settles it (most records differ from the text
+    // within a few bytes). At the field's first byte of any other kind the platform's
+    // comparison decides, on the whole of both.
     if (plain_) {
-        const size_t n = size < length_ ? size : length_;
-        size_t i = 0;
-        // Names that share a prefix are passed over four bytes at a time.
-        for (DWORD a, b; i + sizeof a <= n; i += sizeof a) {
-            CopyMemory(&a, field + i, sizeof a);
-            CopyMemory(&b, text_ + i, sizeof b);
-            if (a != b)
+        for (size_t i = 0;; ++i) {
+            char a = i < size ? field[i] : '\0';
+            if (a != '\0' && !IsPlainAscii(static_cast<unsigned char>(a)))
                 break;
-        }
-        for (; i < n; ++i) {
-            char a = field[i], b = text_[i];
-            // The text is printable ASCII throughout, so a byte equal to its own is too.
-            if (a == b)
+            char b = text_[i];   // the loop ends by the text's NUL at the latest
+            if (a == b) {
+                if (a == '\0')
+                    return true;
                 continue;
-            if (!IsPlainAscii(static_cast<unsigned char>(a)))
-                break;
+            }
             if (letterCase_ == LetterCase::Ignored && FoldAscii(a) == FoldAscii(b))
                 continue;
-            if (IsAlphanumeric(a) && IsAlphanumeric(b))
-                return false;
-            break;
-        }
-    }
-    bool fieldPlain;
-    size_t fieldLength = MeasureText(field, size, fieldPlain);
-    if (plain_ && fieldPlain) {
-        if (fieldLength != length_)
             return false;
-        for (size_t i = 0; i < length_; ++i) {
-            bool same = letterCase_ == LetterCase::Ignored ? FoldAscii(field[i]) == FoldAscii(text_[i])
-                                                           : field[i] == text_[i];
-            if (!same)
-                return false;
         }
-        return true;
     }
     char copy[kFieldCopySize];
     FieldToString(field, size < sizeof copy ? size : sizeof copy - 1, copy, sizeof copy);

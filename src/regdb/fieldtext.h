@@ -22,15 +22,14 @@ void StringToField(const char* text, char* field, size_t size);
 enum class LetterCase { Matters, Ignored };
 
 // Compares fields with one text as lstrcmpA (letter case matters) or lstrcmpiA (letter
-// case ignored) would, measuring the text once for a whole scan of records.
+// case ignored) would, looking at the text once for a whole scan of records.
 class TextMatcher {
 public:
     TextMatcher(const char* text, LetterCase letterCase);
     bool Matches(const char* field, size_t size) const;
 private:
     const char* text_;
-    bool plain_;
-    size_t length_;
+    bool plain_;   // all printable ASCII
     LetterCase letterCase_;
 };
 
@@ -41,6 +40,10 @@ bool FieldEquals(const char* field, size_t size, const char* text);
 // The field's text equals `text` (of textLength bytes) once both are upper-cased in
 // the runtime library's default way: a to z, nothing else.
 bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size_t textLength);
+
+// The letter upper-cased when it is one of a to z, in the runtime library's default way;
+// every other byte as it is.
+inline char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Upper-cases the ASCII letters a to z in place, up to the NUL or the end of the buffer.
 void AsciiUpper(char* text, size_t size);

@@ -14,4 +14,10 @@ DbHeader DecodeHeader(const BYTE* bytes, size_t size)
     return header;
 }
 
+void EncodeCount(WORD count, BYTE* bytes)
+{
+    bytes[kCountOffset] = static_cast<BYTE>(count & 0xFF);
+    bytes[kCountOffset + 1] = static_cast<BYTE>(count >> 8);
+}
+
 } // namespace kvb

@@ -14,4 +14,7 @@ struct DbHeader {
 // than its 2 bytes are there, Preferences zero where the bytes end.
 DbHeader DecodeHeader(const BYTE* bytes, size_t size);
 
+// RecordCount as the file stores it: the count's 2 bytes, at bytes[kCountOffset].
+void EncodeCount(WORD count, BYTE* bytes);
+
 } // namespace kvb

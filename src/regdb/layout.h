@@ -65,6 +65,11 @@ static_assert(offsetof(Preferences, FirstTimeFlag) == 14, "FirstTimeFlag");
 static_assert(offsetof(Preferences, LaunchPending) == 16, "LaunchPending");
 static_assert(offsetof(Preferences, LaunchAppPath) == 18, "LaunchAppPath");
 
+// A window handle has 32 significant bits in processes of either bitness: AppWnd holds
+// them, and they go back to a handle sign-extended, the documented way.
+inline DWORD WindowToStore(HWND window) { return HandleToULong(window); }
+inline HWND StoredWindow(DWORD appWnd) { return static_cast<HWND>(LongToHandle(static_cast<LONG>(appWnd))); }
+
 constexpr DWORD RecordOffset(DWORD index) { return kRecordsOffset + kRecordSize * index; }
 static_assert(RecordOffset(65535) == 26214280, "the largest file still fits a DWORD offset");
 

@@ -1,4 +1,5 @@
 #include "regdb/regfile.h"
+#include "common/trace.h"
 #include "regdb/asides.h"
 #include "regdb/header.h"
 #include "regdb/ownfile.h"
@@ -34,7 +35,8 @@ HANDLE OpenExistingPatiently(const char* path, DWORD access, const Deadline& dea
         h = OpenExisting(path, access);
     }
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-        OutputDebugStringA("kvbreg32: the database stays open without sharing in another program\n");
+        TraceError("kvbreg32: the database stays open without sharing in another program (error %lu)\n",
+                   ERROR_SHARING_VIOLATION);
         SetLastError(ERROR_SHARING_VIOLATION);
     }
     return h;
@@ -53,7 +55,7 @@ void CreateNewFile(const RegDbLock& held, const char* path)
     BYTE header[kRecordsOffset];
     InitialHeader(header);
     // The rename is written through; the data of the file renamed is not unless flushed.
-    bool built = WriteAt(file.get(), 0, header, sizeof header) && FlushFileBuffers(file.get());
+    bool built = WriteDbAt(file.get(), 0, header, sizeof header) && FlushFileBuffers(file.get());
     file.Close();
     if (!built || !MoveFileExA(aside, path, MOVEFILE_WRITE_THROUGH))
         DeleteFileA(aside);
@@ -77,7 +79,7 @@ void TrimPastCount(HANDLE h)
     DWORD end = RecordOffset(ReadCount(h));
     if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset &&
         !(SeekTo(h, end) && SetEndOfFile(h)))
-        OutputDebugStringA("kvbreg32: what lies past the records could not be cut off\n");
+        TraceError("kvbreg32: what lies past the records could not be cut off (error %lu)\n", GetLastError());
 }
 
 } // namespace
@@ -127,9 +129,7 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
     }
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        char line[96];
-        wsprintfA(line, "kvbreg32: the database cannot be opened for writing (error %lu)\n", error);
-        OutputDebugStringA(line);
+        TraceError("kvbreg32: the database cannot be opened for writing (error %lu)\n", error);
         SetLastError(error);
         return h;
     }
@@ -137,80 +137,55 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
     return h;
 }
 
-DWORD ReadHere(HANDLE h, void* buffer, DWORD size)
+bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
 {
-    DWORD total = 0;
-    while (total < size) {
-        DWORD got = 0;
-        if (!ReadFile(h, static_cast<BYTE*>(buffer) + total, size - total, &got, nullptr) || got == 0)
-            break;
-        total += got;
-    }
-    return total;
-}
-
-bool SeekTo(HANDLE h, DWORD offset)
-{
-    // No offset in the file reaches 0xFFFFFFFF (the largest file is 26 MB), so that
-    // result is always a failure here, never a position.
     static_assert(RecordOffset(kMaxRecordCount) < INVALID_SET_FILE_POINTER, "every offset is below the error value");
-    return SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
-}
-
-DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
-{
-    return SeekTo(h, offset) ? ReadHere(h, buffer, size) : 0;
-}
-
-bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size)
-{
-    DWORD put = 0;
-    bool written = SeekTo(h, offset) && WriteFile(h, buffer, size, &put, nullptr) && put == size;
-    if (!written)
-        OutputDebugStringA("kvbreg32: a write to the database was refused\n");
-    return written;
+    if (WriteAt(h, offset, buffer, size))
+        return true;
+    TraceError("kvbreg32: a write to the database was refused (error %lu)\n", GetLastError());
+    return false;
 }
 
 WORD ReadCount(HANDLE h)
 {
     BYTE bytes[kCountOffset + kCountSize];
-    return DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).count;
+    DWORD got = 0;
+    ReadAt(h, 0, bytes, sizeof bytes, got);
+    return DecodeHeader(bytes, got).count;
 }
 
 bool WriteCount(HANDLE h, WORD count)
 {
-    BYTE bytes[kCountSize] = {static_cast<BYTE>(count & 0xFF), static_cast<BYTE>(count >> 8)};
-    return WriteAt(h, kCountOffset, bytes, sizeof bytes);
+    BYTE bytes[kCountOffset + kCountSize];
+    EncodeCount(count, bytes);
+    return WriteDbAt(h, kCountOffset, bytes + kCountOffset, kCountSize);
 }
 
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
     BYTE bytes[kRecordsOffset];
-    *prefs = DecodeHeader(bytes, ReadAt(h, 0, bytes, sizeof bytes)).prefs;
+    DWORD got = 0;
+    ReadAt(h, 0, bytes, sizeof bytes, got);
+    *prefs = DecodeHeader(bytes, got).prefs;
 }
 
 bool WritePreferences(HANDLE h, const Preferences* prefs)
 {
-    return WriteAt(h, kPreferencesOffset, prefs, sizeof *prefs);
+    return WriteDbAt(h, kPreferencesOffset, prefs, sizeof *prefs);
 }
 
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
 {
     DWORD size = n * kRecordSize;
-    DWORD got = n ? ReadAt(h, RecordOffset(first), records, size) : 0;
-    ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
-}
-
-void ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records)
-{
-    DWORD size = n * kRecordSize;
-    DWORD got = ReadHere(h, records, size);
+    DWORD got = 0;
+    if (n)
+        ReadAt(h, RecordOffset(first), records, size, got);
     ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
 }
 
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
 {
-    return n == 0 || WriteAt(h, RecordOffset(first), records, n * kRecordSize);
+    return n == 0 || WriteDbAt(h, RecordOffset(first), records, n * kRecordSize);
 }
 
 bool AppendRecord(HANDLE h, const RegistryRecord& record)

@@ -1,14 +1,14 @@
-// The low-level file operations on "AUTOLNCH.REG". Each named operation opens the
-// file once, moves its bytes and closes it. Operations that must do more in one go
-// open it with OpenRegDB and use the positioned helpers on the handle.
+// The low-level file operations on "AUTOLNCH.REG": its opens (and its creation on first
+// use), and the count, the Preferences block and the records moved through an open
+// handle, each at its own offset. LoadPreferences alone opens the file for its one read.
 #pragma once
 #include "regdb/dblock.h"
+#include "regdb/fileio.h"
 #include "regdb/filehandle.h"
 #include "regdb/layout.h"
 
 namespace kvb {
 
-// One open handle of the file, closed on scope exit.
 using RegDbHandle = FileHandle;
 
 // Opens the file for reading, with or without the lock. A missing file is created first,
@@ -26,14 +26,9 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held);
 // The initial 280 bytes: RecordCount 0 and a new Preferences block.
 void InitialHeader(BYTE (&header)[kRecordsOffset]);
 
-// Moves the file position to `offset`; false when the system refuses.
-bool SeekTo(HANDLE h, DWORD offset);
-// Positioned reads fill what the file holds and leave the rest of the buffer as it was;
-// they return the number of bytes read.
-DWORD ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size);
-// The same from where the last read or write ended.
-DWORD ReadHere(HANDLE h, void* buffer, DWORD size);
-bool WriteAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
+// WriteAt (regdb/fileio.h) on the database, leaving one debugger line when the write is
+// refused.
+bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
 
 // RecordCount; 0 for a file of fewer than 2 bytes.
 WORD ReadCount(HANDLE h);
@@ -43,8 +38,6 @@ void ReadPreferences(HANDLE h, Preferences* prefs);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
 // Records first..first+n-1; the bytes the file does not hold read as zero.
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
-// The next n records after the last read, for a scan that did nothing in between.
-void ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
 // Adds the record after the last counted one and raises RecordCount; false when
 // nothing was appended. The record is written before the count, so a write cut short

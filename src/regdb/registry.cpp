@@ -1,7 +1,9 @@
 #include "regdb/registry.h"
+#include "common/trace.h"
 #include "regdb/asides.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
+#include "regdb/header.h"
 #include "regdb/reglist.h"
 #include "regdb/regfile.h"
 #include "regdb/regpath.h"
@@ -61,7 +63,7 @@ namespace {
 
 // DefaultApp kept within `count` records. Only -1 (none) and indexes past the end are
 // mended. A value below -1 names no record either, but it is kept as it stands while
-// records remain: programs that read the file have always found it so.
+// records remain (CheckDefaultApplication.KeepsTheDefaultWithinTheRecords).
 SHORT DefaultWithinRecords(SHORT app, WORD count)
 {
     if (app == -1 && count > 0)
@@ -75,6 +77,16 @@ SHORT DefaultWithinRecords(SHORT app, WORD count)
 
 // Records are moved through a window of this many at a time (see kScanWindowRecords).
 constexpr DWORD kRemovalWindowRecords = kScanWindowRecords;
+
+// One removal's work: the name, the records counted when it began, the Preferences it
+// writes, and the window the records move through.
+struct Removal {
+    const TextMatcher& sameName;
+    WORD count;
+    Preferences prefs;
+    RegistryRecord* window;
+    DWORD windowRecords;
+};
 
 // Drops the records of records[0..n-1] (file indexes first..first+n-1) that carry the
 // name, keeping the others in order at the front; FirstTimeFlag and DefaultApp change
@@ -105,15 +117,15 @@ bool EndFileAt(HANDLE file, DWORD size)
 
 // Writes into `to` the kept records of `from` in their order, then the count and the
 // Preferences block, and ends `to` there. False when a write failed.
-bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sameName, Preferences prefs,
-                      RegistryRecord* window, DWORD windowRecords)
+bool WriteKeptRecords(HANDLE from, HANDLE to, const Removal& removal)
 {
+    Preferences prefs = removal.prefs;
     DWORD kept = 0;
-    for (DWORD first = 0; first < count; first += windowRecords) {
-        DWORD n = count - first < windowRecords ? count - first : windowRecords;
-        ReadRecords(from, first, n, window);
-        DWORD keptHere = DropNamedRecords(window, n, first, sameName, prefs);
-        if (!WriteRecords(to, kept, keptHere, window))
+    for (DWORD first = 0; first < removal.count; first += removal.windowRecords) {
+        DWORD n = removal.count - first < removal.windowRecords ? removal.count - first : removal.windowRecords;
+        ReadRecords(from, first, n, removal.window);
+        DWORD keptHere = DropNamedRecords(removal.window, n, first, removal.sameName, prefs);
+        if (!WriteRecords(to, kept, keptHere, removal.window))
             return false;
         kept += keptHere;
     }
@@ -124,25 +136,24 @@ bool WriteKeptRecords(HANDLE from, HANDLE to, WORD count, const TextMatcher& sam
 // that dies meanwhile leaves the old file or the new one, as a replace would. Without
 // memory for the whole file the records move through the window instead, which a kill
 // can leave with one record counted twice, but never with one lost.
-bool RewriteInPlace(HANDLE file, WORD count, const TextMatcher& sameName, Preferences prefs,
-                    RegistryRecord* window, DWORD windowRecords)
+bool RewriteInPlace(HANDLE file, const Removal& removal)
 {
     // One record more than the file holds leaves room for the 280 bytes in front.
     static_assert(kRecordsOffset <= kRecordSize, "the header fits the extra record");
-    RegistryList image(static_cast<DWORD>(count) + 1);
+    RegistryList image(static_cast<DWORD>(removal.count) + 1);
     if (image.ok()) {
         BYTE* bytes = reinterpret_cast<BYTE*>(image.records());
         auto* records = reinterpret_cast<RegistryRecord*>(bytes + kRecordsOffset);
-        ReadRecords(file, 0, count, records);
-        DWORD kept = DropNamedRecords(records, count, 0, sameName, prefs);
-        bytes[0] = static_cast<BYTE>(kept & 0xFF);
-        bytes[1] = static_cast<BYTE>(kept >> 8);
+        ReadRecords(file, 0, removal.count, records);
+        Preferences prefs = removal.prefs;
+        DWORD kept = DropNamedRecords(records, removal.count, 0, removal.sameName, prefs);
+        EncodeCount(static_cast<WORD>(kept), bytes);
         CopyMemory(bytes + kPreferencesOffset, &prefs, sizeof prefs);
-        return WriteAt(file, 0, bytes, RecordOffset(kept)) && EndFileAt(file, RecordOffset(kept));
+        return WriteDbAt(file, 0, bytes, RecordOffset(kept)) && EndFileAt(file, RecordOffset(kept));
     }
     // A kept record never moves to a later place, so the window can compact the file
     // into itself; the count goes last.
-    return WriteKeptRecords(file, file, count, sameName, prefs, window, windowRecords);
+    return WriteKeptRecords(file, file, removal);
 }
 
 // A file that cannot be read may hold any record; a missing one, or a directory, none.
@@ -168,11 +179,6 @@ bool NameMayRemain(const TextMatcher& sameName, const Deadline& deadline)
     return found;
 }
 
-BOOL RemovalResult(const TextMatcher& sameName, const Deadline& deadline)
-{
-    return NameMayRemain(sameName, deadline) ? FALSE : TRUE;
-}
-
 // An aside that is not moved into place goes; it may have taken the read-only attribute
 // of the database.
 void DropAside(const char* path)
@@ -185,8 +191,7 @@ void DropAside(const char* path)
 // them the old file's rights and moves them over it. False, with the aside gone and the
 // old file as it was, when any step is refused. The database's handle is closed either
 // way: the replace needs every handle of ours on the old file closed.
-bool ReplaceWithout(RegDbHandle& file, WORD count, const TextMatcher& sameName, const Preferences& prefs,
-                    RegistryRecord* window, DWORD windowRecords, const Deadline& deadline)
+bool ReplaceWithout(RegDbHandle& file, const Removal& removal, const Deadline& deadline)
 {
     char asidePath[MAX_PATH];
     FileHandle aside(CreateAside(asidePath));
@@ -196,19 +201,49 @@ bool ReplaceWithout(RegDbHandle& file, WORD count, const TextMatcher& sameName, 
     }
     // The flush comes before the rights, so that the disk's commit it waits for carries
     // none of their changes.
-    bool built = WriteKeptRecords(file.get(), aside.get(), count, sameName, prefs, window, windowRecords) &&
-                 FlushFileBuffers(aside.get());
+    bool built = WriteKeptRecords(file.get(), aside.get(), removal) && FlushFileBuffers(aside.get());
+    DWORD error = built ? 0 : GetLastError();
     bool ready = built && TakeRightsOf(file.get(), aside.get(), asidePath);
+    if (built && !ready)
+        error = GetLastError();
     file.Close();
     if (ready && MoveOverDb(aside, asidePath, deadline))
         return true;
     aside.Close();
     DropAside(asidePath);
     if (!built)
-        OutputDebugStringA("kvbreg32: the new database could not be built beside it; it is rewritten in place\n");
+        TraceError("kvbreg32: the new database could not be built beside it (error %lu); it is rewritten in place\n",
+                   error);
     else if (!ready)
-        OutputDebugStringA("kvbreg32: the database's rights cannot be copied; it is rewritten in place\n");
+        TraceError("kvbreg32: the database's rights cannot be copied (error %lu); it is rewritten in place\n", error);
     return false;
+}
+
+// The records of the name leave the open file: moved out in a replace where the system
+// lets them, else rewritten where the file is, still under the lock (another program
+// holds it open past the call's bound, its rights cannot be carried over, or nothing can
+// be written beside it). Without memory for the window the file keeps its records, and
+// only the default is put right. True when the records went; `file` is closed either way.
+bool RemoveFromFile(const RegDbLock& held, RegDbHandle& file, const TextMatcher& sameName, DefaultFirst defaultFirst)
+{
+    WORD count = ReadCount(file.get());
+    DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
+    RegistryList window(windowRecords);
+    Removal removal = {sameName, count, {}, window.records(), windowRecords};
+    ReadPreferences(file.get(), &removal.prefs);
+    const SHORT storedDefault = removal.prefs.DefaultApp;
+    if (defaultFirst == DefaultFirst::WithinRecords)
+        removal.prefs.DefaultApp = DefaultWithinRecords(removal.prefs.DefaultApp, count);
+    if (!window.ok()) {
+        if (removal.prefs.DefaultApp != storedDefault)
+            WritePreferences(file.get(), &removal.prefs);
+        file.Close();
+        return false;
+    }
+    if (ReplaceWithout(file, removal, held.deadline()))
+        return true;
+    RegDbHandle inPlace(OpenRegDBToWrite(held));
+    return inPlace.valid() && RewriteInPlace(inPlace.get(), removal);
 }
 
 } // namespace
@@ -216,38 +251,14 @@ bool ReplaceWithout(RegDbHandle& file, WORD count, const TextMatcher& sameName, 
 BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaultFirst)
 {
     TextMatcher sameName(name, LetterCase::Ignored);
+    bool removed = false;
     // Without the lock nothing is written; the result says whether the name may be there.
-    if (!held.owned())
-        return RemovalResult(sameName, held.deadline());
-    DropStaleAsides(held);
-    RegDbHandle file(OpenRegDBToWrite(held));
-    if (!file.valid())
-        return RemovalResult(sameName, held.deadline());
-    WORD count = ReadCount(file.get());
-    Preferences prefs;
-    ReadPreferences(file.get(), &prefs);
-    const SHORT storedDefault = prefs.DefaultApp;
-    if (defaultFirst == DefaultFirst::WithinRecords)
-        prefs.DefaultApp = DefaultWithinRecords(prefs.DefaultApp, count);
-    DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
-    // Without memory for the records the file keeps them; the default is still put right.
-    RegistryList window(windowRecords);
-    if (!window.ok()) {
-        if (prefs.DefaultApp != storedDefault)
-            WritePreferences(file.get(), &prefs);
-        file.Close();
-        return RemovalResult(sameName, held.deadline());
+    if (held.owned()) {
+        DropStaleAsides(held);
+        RegDbHandle file(OpenRegDBToWrite(held));
+        removed = file.valid() && RemoveFromFile(held, file, sameName, defaultFirst);
     }
-    if (ReplaceWithout(file, count, sameName, prefs, window.records(), windowRecords, held.deadline()))
-        return TRUE;
-    // Another program holds the file open for longer than the call's bound, its rights
-    // cannot be carried over, or nothing can be written beside it: rewrite it where it
-    // is, still under the lock.
-    RegDbHandle inPlace(OpenRegDBToWrite(held));
-    if (inPlace.valid() && RewriteInPlace(inPlace.get(), count, sameName, prefs, window.records(), windowRecords))
-        return TRUE;
-    inPlace.Close();
-    return RemovalResult(sameName, held.deadline());
+    return removed || !NameMayRemain(sameName, held.deadline()) ? TRUE : FALSE;
 }
 
 SHORT CheckDefaultApplication(const RegDbSession& db)

@@ -1,4 +1,5 @@
 #include "regdb/reglist.h"
+#include "common/trace.h"
 
 namespace kvb {
 namespace {
@@ -26,7 +27,7 @@ RegistryList::RegistryList(DWORD records)
     if (memory_)
         bytes_ = static_cast<BYTE*>(GlobalLock(memory_));
     if (!bytes_)
-        OutputDebugStringA("kvbreg32: memory for the records cannot be had\n");
+        TraceError("kvbreg32: memory for the records cannot be had (error %lu)\n", GetLastError());
 }
 
 RegistryList::~RegistryList()

@@ -23,14 +23,15 @@ enum class Visit { Next, Rewrite, Stop };
 
 // Records are read a window at a time: fresh memory the size of the whole list costs
 // more to obtain and fill than reading the file does, while a window under 64 KB is
-// served again and again from the same heap block.
+// served again and again from the same heap block (measured only under Wine).
 constexpr DWORD kScanWindowRecords = 160;
 static_assert(kScanWindowRecords * kRecordSize <= 64000, "the window stays under 64 KB");
 
 // Visits the counted records of an open file in file order. When even the window's
 // memory cannot be had the records are read one at a time, so the call still gives its
 // usual result. A record the visitor changed and answered Rewrite for is written back
-// in place. False when such a write failed.
+// in place. False when such a write failed. Each window is read at its own offset, so
+// the visitor may use the handle as it likes.
 template <class Visitor>
 bool ScanRecords(HANDLE h, WORD count, Visitor&& visit)
 {
@@ -43,22 +44,15 @@ bool ScanRecords(HANDLE h, WORD count, Visitor&& visit)
     RegistryRecord* records = list.ok() ? list.records() : &single;
     if (!list.ok())
         window = 1;
-    bool positioned = false;   // the file position is where this window starts
     for (DWORD first = 0; first < count; first += window) {
         DWORD n = count - first < window ? count - first : window;
-        if (positioned)
-            ReadNextRecords(h, n, records);
-        else
-            ReadRecords(h, first, n, records);
-        positioned = true;
+        ReadRecords(h, first, n, records);
         for (DWORD i = 0; i < n; ++i) {
             Visit v = visit(static_cast<WORD>(first + i), records[i]);
-            if (v == Visit::Rewrite) {
+            if (v == Visit::Rewrite)
                 written = WriteRecords(h, first + i, 1, &records[i]) && written;
-                positioned = false;
-            } else if (v == Visit::Stop) {
+            else if (v == Visit::Stop)
                 return written;
-            }
         }
     }
     return written;

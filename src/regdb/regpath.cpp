@@ -54,4 +54,24 @@ const char* RegPath()
     return g_regPathState == 1 ? g_regPath : nullptr;
 }
 
+bool BesideRegPath(const char* fileName, char* out, size_t outSize)
+{
+    if (outSize == 0)
+        return false;
+    out[0] = '\0';
+    const char* db = RegPath();
+    if (!db)
+        return false;
+    // The folder with its last backslash: the part of the path before the name.
+    size_t folder = lstrlenA(db);
+    while (folder > 0 && db[folder - 1] != '\\')
+        --folder;
+    size_t length = lstrlenA(fileName);
+    if (folder + length >= outSize)
+        return false;
+    CopyMemory(out, db, folder);
+    CopyMemory(out + folder, fileName, length + 1);
+    return true;
+}
+
 } // namespace kvb

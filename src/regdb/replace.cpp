@@ -1,4 +1,5 @@
 #include "regdb/replace.h"
+#include "common/trace.h"
 #include "regdb/ownfile.h"
 #include "regdb/regpath.h"
 
@@ -111,10 +112,9 @@ bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadli
         bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
                      deadline.LeftMs() > kReplaceRetryMs;
         if (!retry) {
-            char line[112];
-            wsprintfA(line, "kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in place\n",
-                      error);
-            OutputDebugStringA(line);
+            TraceError("kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in "
+                       "place\n",
+                       error);
             break;
         }
         Sleep(kReplaceRetryMs);

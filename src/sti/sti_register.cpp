@@ -1,4 +1,5 @@
 #include "sti/sti_register.h"
+#include "common/trace.h"
 #include "sti/era.h"
 #include <objbase.h>
 #include <sti.h>
@@ -41,7 +42,7 @@ bool CallService(IStillImageW* sti, const char* appName, const char* commandLine
 }
 
 // Loaded by the first session that needs it and kept until the process ends: a load and
-// unload for every call cost more than the registration itself. Two threads loading it at
+// unload for every call cost more than the registration itself (measured only under Wine). Two threads loading it at
 // once keep one reference between them.
 HMODULE ServiceLibrary()
 {
@@ -117,13 +118,15 @@ IStillImageW* StiSession::Service()
         auto create = reinterpret_cast<StiCreateInstanceFn>(
             reinterpret_cast<void*>(GetProcAddress(library, "StiCreateInstance")));
         if (!create)
-            OutputDebugStringA("kvbreg32: sti.dll has no StiCreateInstance; the launch list is left as it is\n");
+            TraceError("kvbreg32: sti.dll has no StiCreateInstance (error %lu); the launch list is left as it is\n",
+                       GetLastError());
         IStillImageW* sti = nullptr;
         // The calling program's instance, not this library's.
         if (create && SUCCEEDED(create(GetModuleHandleA(nullptr), kStiVersion, &sti, nullptr)))
             sti_ = sti;
     } else {
-        OutputDebugStringA("kvbreg32: sti.dll cannot be loaded; the launch list is left as it is\n");
+        TraceError("kvbreg32: sti.dll cannot be loaded (error %lu); the launch list is left as it is\n",
+                   GetLastError());
     }
     return sti_;
 }

@@ -21,7 +21,7 @@ bool BuildEnrolCommandLine(const char* appName, const char* appPath, char* out, 
 // Acts only in the still-image era; a name or command line beyond the service's
 // 260-character limits is not handed to it at all, and needs no session. The service
 // library, once loaded, stays loaded in the process: loading it costs more than a
-// registration does.
+// registration does (measured only under Wine).
 class StiSession {
 public:
     StiSession() = default;

@@ -48,6 +48,10 @@ TEST(TextMatcher, AgreesWithThePlatformComparison)
         {"Scan Desk\x01", "Scan Desk"}, {"scan desk", "SCAN DESK"}, {"A1", "a1 "}, {"", ""}, {"x", ""},
         {"Photo\xAD" "Tool", "PhotoTool"}, {"\xE9t\xE9", "\xC9T\xC9"}, {"App00001", "App00002"},
         {"App00001", "app00001"}, {"App0000", "App00001"}, {"Scanner", "Scan"}, {"Scan\x01" "ner", "Scanner"},
+        // A difference in printable bytes before a byte that is not printable, which the
+        // platform may ignore: the difference still settles it.
+        {"co-\x01" "op", "coop"}, {"co-op\x01", "coop"}, {"a-b\x01", "ab-"}, {"it's\xAD", "its"},
+        {"a'b\xAD", "ab'"}, {"Scan Desk\x01", "ScanDesk"}, {"co-\xE6", "coae"}, {"s-\xDF", "sss"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);

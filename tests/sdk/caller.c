@@ -94,6 +94,7 @@ static void check_version(HMODULE dll)
     UINT length = 0;
     unsigned part[4] = {0, 0, 0, 0};
     int parts;
+    const char *copyright;
 
     if (!GetModuleFileNameA(dll, path, MAX_PATH)) {
         check(0, "the loaded DLL's path");
@@ -127,6 +128,10 @@ static void check_version(HMODULE dll)
     check(strcmp(version_string(info, translation[0], translation[1], "OriginalFilename"),
                  "kvbreg32.dll") == 0,
           "OriginalFilename is kvbreg32.dll");
+    /* The licence travels with the DLL itself, not only with the SDK's LICENSE file. */
+    copyright = version_string(info, translation[0], translation[1], "LegalCopyright");
+    check(strstr(copyright, "Copyright (c) 2026 the kvbreg32 authors") != NULL && strstr(copyright, "MIT License") != NULL,
+          "LegalCopyright names the authors and the MIT License");
 }
 
 int main(void)

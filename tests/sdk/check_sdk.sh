@@ -43,9 +43,10 @@ if ! "$cmake" --install "$tree" --prefix "$sdk" >"$scratch/install.log" 2>&1; th
 fi
 
 fail=0
-# The whole layout: nothing missing, and nothing the SDK does not ship (test programs).
+# The whole layout: nothing missing, and nothing the SDK does not ship (test programs). The
+# reference's HTML (doc/html/) is Doxygen's many files; of those, its index is asked for.
 want_files=$({
-  printf '%s\n' CHANGELOG.md README.md include/kvbreg32.h include/kvbreg32_version.h \
+  printf '%s\n' CHANGELOG.md LICENSE README.md include/kvbreg32.h include/kvbreg32_version.h \
     lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake \
     setup/nsis/kvbreg32.nsh setup/wix/kvbreg32.wxi setup/wix/wixl-fixup.sh \
     setup/example/demo_scan.nsi setup/example/demo_scan.wxs
@@ -55,7 +56,8 @@ want_files=$({
       bin$d/kvbreg32.dll bin$d/kvbreg32.dll.debug lib$d/kvbreg32.def lib$d/kvbreg32.lib lib$d/libkvbreg32.dll.a \
       lib$d/pkgconfig/kvbreg32.pc
   done; } | LC_ALL=C sort)
-got_files=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+all_files=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+got_files=$(printf '%s\n' "$all_files" | grep -v '^doc/html/')
 if [ "$got_files" != "$want_files" ]; then
   echo "installed files differ:"; echo "want:"; echo "$want_files"; echo "got:"; echo "$got_files"; fail=1
 fi
@@ -69,12 +71,24 @@ for h in $halves; do
     fi
   done
 done
-for f in include/kvbreg32.h:include/kvbreg32.h lib$half/kvbreg32.def:src/api/$def \
-         setup/nsis/kvbreg32.nsh:setup/nsis/kvbreg32.nsh setup/wix/kvbreg32.wxi:setup/wix/kvbreg32.wxi; do
+# The documents a company reads before it ships the DLL: the licence, the SDK's own README
+# (not the project's), and the reference made from the header, which documents every export;
+# and the setup pieces as they are in the source.
+for f in include/kvbreg32.h:include/kvbreg32.h lib$half/kvbreg32.def:src/api/$def LICENSE:LICENSE \
+         README.md:docs/sdk-readme.md setup/nsis/kvbreg32.nsh:setup/nsis/kvbreg32.nsh \
+         setup/wix/kvbreg32.wxi:setup/wix/kvbreg32.wxi; do
   if [ -f "$sdk/${f%%:*}" ] && ! cmp -s "$sdk/${f%%:*}" "$source/${f#*:}"; then
     echo "installed ${f%%:*} differs from ${f#*:}"; fail=1
   fi
 done
+if [ ! -f "$sdk/doc/html/index.html" ]; then
+  echo "the SDK has no reference (doc/html/index.html)"; fail=1
+else
+  for call in InstallLaunchApp RegisterLaunchApp UnregisterLaunchApp PushLaunchPending SetPollingState \
+              IsAppAlone CheckPollingState LaunchApplication LaunchExe UpdateButtonSupport; do
+    grep -qF "$call" "$sdk"/doc/html/*.html || { echo "the reference does not document $call"; fail=1; }
+  done
+fi
 [ $fail = 0 ] || exit 1
 
 # The example installers build from the SDK alone, with its files of this half (any
@@ -236,6 +250,17 @@ if [ -n "$toolchain" ]; then
   else
     echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
   fi
+  # A toolchain file that searches packages only inside its root finds nothing through
+  # CMAKE_PREFIX_PATH outside it; the package's own folder, named as kvbreg32_DIR, serves.
+  rooted=$scratch/rooted-toolchain.cmake pkg=$scratch/find_package_dir
+  printf '%s\n' "include(\"$toolchain\")" "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)" >"$rooted"
+  if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$rooted" \
+       -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
+     "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
+    run_caller kvbreg32_DIR "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
+  else
+    echo "[kvbreg32_DIR] the consumer does not build with a root-only toolchain file:"; cat "$pkg.log"; fail=1
+  fi
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
 fi
@@ -279,19 +304,20 @@ else
   echo "[pkg-config] kvbreg32.pc is not found or not usable in $pclib"; fail=1
 fi
 
-# The release zip: the installed files, byte for byte, under kvbreg32-VERSION-win32/, and
-# the Microsoft-built caller runs from its bin/.
-zipname=kvbreg32-$version-win32
+# The release zip: the installed files, byte for byte, under a folder of its own name, which
+# says the halves it holds (kvbreg32-VERSION-windows-x86-x64), with SHA256SUMS beside it; the
+# Microsoft-built caller runs from its bin/.
+zipname=kvbreg32-$version-windows-$(printf '%s' "$halves" | tr ' ' '-')
 if "$cpack" --config "$tree/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" 2>&1 &&
    [ -f "$scratch/dist/$zipname.zip" ]; then
   mkdir -p "$scratch/unzipped"
   (cd "$scratch/unzipped" && "$cmake" -E tar xf "$scratch/dist/$zipname.zip")
   zipped=$scratch/unzipped/$zipname
   got_zip=$(cd "$zipped" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-  if [ "$got_zip" != "$want_files" ]; then
-    echo "[zip] $zipname.zip holds other files:"; echo "want:"; echo "$want_files"; echo "got:"; echo "$got_zip"; fail=1
+  if [ "$got_zip" != "$all_files" ]; then
+    echo "[zip] $zipname.zip holds other files:"; echo "want:"; echo "$all_files"; echo "got:"; echo "$got_zip"; fail=1
   else
-    for f in $want_files; do
+    for f in $all_files; do
       cmp -s "$sdk/$f" "$zipped/$f" || { echo "[zip] $f differs from the installed one"; fail=1; }
     done
   fi
@@ -307,8 +333,16 @@ if "$cpack" --config "$tree/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpa
   else
     echo "[zip] no Microsoft-built caller to run from it"; fail=1
   fi
+  # SHA256SUMS names the zip alone, with its hash, in the form sha256sum checks.
+  sums=$scratch/dist/SHA256SUMS
+  if [ ! -f "$sums" ]; then
+    echo "[zip] no SHA256SUMS beside $zipname.zip"; fail=1
+  else
+    [ "$(awk '{print $2}' "$sums")" = "$zipname.zip" ] || { echo "[zip] SHA256SUMS names other files:"; cat "$sums"; fail=1; }
+    (cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS) || { echo "[zip] SHA256SUMS does not match the zip"; fail=1; }
+  fi
 else
-  echo "[zip] cpack did not make $zipname.zip:"; cat "$scratch/cpack.log"; fail=1
+  echo "[zip] cpack did not make $zipname.zip:"; ls "$scratch/dist" 2>/dev/null; cat "$scratch/cpack.log"; fail=1
 fi
 
 [ $fail = 0 ] && echo "the installed SDK ($halves) and its zip work for $arch C callers (MinGW, Microsoft-style, find_package, pkg-config)"

@@ -321,5 +321,6 @@ if [ -n "${bin[x86]:-}" ] && [ -n "${bin[x64]:-}" ]; then
 fi
 
 clean_prefix
+rm -rf "$drive/kvbsetup"
 [ $fail = 0 ] && echo "the $kind setup programs install, share, repair, refuse and uninstall ($*)"
 exit $fail

@@ -434,7 +434,8 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     EXPECT_TRUE(Has(again.out, PressLogPath() + " is there")) << again.out;
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
     EXPECT_EQ(ReadLog(), log);
-    Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", 0, 0, 1}});
+    // A program that is there: check finds nothing a press would unregister.
+    Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener"), 0, 0, 1}});
     WriteDb(db);
     EXPECT_EQ(RunKvbreg("share").code, sharedCode);
     EXPECT_TRUE(SameDb(ReadDb(), db));
@@ -687,7 +688,7 @@ TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
 // that are not the library's are not told. None of them is a problem.
 TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
 {
-    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}}));
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener")}}));
     Process ended = StartSelf("exit_at_once");
     ASSERT_EQ(ended.Wait(20000), 0u);
     const DWORD gone = ended.pid();

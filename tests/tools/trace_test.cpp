@@ -199,6 +199,21 @@ TEST(Trace, AReaderThatSharesDeletionDoesNotHoldOffTheReplace)
     RemoveDb();
 }
 
+// A line about a failed system call carries the error the system gave.
+TEST(Trace, AnOpenRefusedBySharingSaysItsError)
+{
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}}));
+    // Another program holds the file without sharing it, past the read's bound.
+    HANDLE holder = CreateFileA(RegDbPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    Debugged run = RunDebugged("\"" + HelperPath("kvbreg") + "\" alone \"C:\\scan.exe\"", 60000);
+    CloseHandle(holder);
+    ASSERT_TRUE(run.exited);
+    EXPECT_TRUE(Saw(run, "kvbreg32: the database stays open without sharing in another program (error 32)\n"))
+        << Lines(run);
+    RemoveDb();
+}
+
 TEST(Trace, APressLeavesALogOfALaterVersionAndSaysSo)
 {
     HWND window = OwnWindow("trace");

@@ -246,7 +246,7 @@ int RunCheck(const Command& self, const Arguments& args)
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
         AddPressLogProblems(problems);
-        AddProgramProblems(db, problems);
+        AddProgramProblems(db, problems, notes);
     }
     for (const auto& n : notes)
         Say(Printable(n));
@@ -404,14 +404,14 @@ const Command kCommands[] = {
      "that does not match the count, text fields without their ending NUL, a DefaultApp\n"
      "that designates no record, an empty name, names held by more than one record (letter\n"
      "case aside). Whole records past the count are told, but are no problem: the next\n"
-     "change trims them. For the live\n"
-     "one it also tells whether every user may write it, reports a file this process\n"
-     "cannot write and a per-user copy under this user's VirtualStore that shadows it,\n"
-     "names the files a killed call left beside it, and reads the press log: a log that\n"
-     "presses cannot write, and applications whose last presses all failed the same way;\n"
-     "and each record whose program file is not there or is not a program, found as a\n"
-     "press finds it (a press would unregister it). A copy's programs are another\n"
-     "machine's: --file does not look for them.\n"
+     "change trims them. For the live one it also reports each record whose program file\n"
+     "is not there or is not a program, found as a press finds it (a press would\n"
+     "unregister it; only a note while its window lives), tells whether every user may\n"
+     "write it, reports a file this process cannot write and a per-user copy under this\n"
+     "user's VirtualStore that shadows it, names the files a killed call left beside it,\n"
+     "and reads the press log: a log that presses cannot write, and applications whose\n"
+     "last presses all failed the same way. A copy's programs are another machine's:\n"
+     "--file does not look for them.\n"
      "Exit code 1 when there is a problem.\n"
      "  --file PATH   check a copy of a database instead of the live one",
      RunCheck},

@@ -6,11 +6,6 @@
 namespace kvbreg {
 namespace {
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::string Num(unsigned long long n)
 {
     return std::to_string(n);
@@ -105,12 +100,15 @@ void CheckDuplicateNames(const DbSnapshot& db, std::vector<std::string>& problem
     std::sort(groups.begin(), groups.end());
     for (const auto& group : groups) {
         // Spelled otherwise, the names look like two applications; they are one.
-        std::string spellings;
+        std::vector<std::string> spellings = {names[group[0]]};
+        std::string others;
         for (size_t index : group)
-            if (names[index] != names[group[0]] && !Has(spellings, "\"" + names[index] + "\""))
-                spellings += ", \"" + names[index] + "\"";
-        problems.push_back("records " + IndexList(group) + " share the name \"" + names[group[0]] + "\" (letter case aside" +
-                           (spellings.empty() ? "" : ": also spelled" + spellings.substr(1)) +
+            if (std::find(spellings.begin(), spellings.end(), names[index]) == spellings.end()) {
+                spellings.push_back(names[index]);
+                others += (others.empty() ? " \"" : ", \"") + names[index] + "\"";
+            }
+        problems.push_back("records " + IndexList(group) + " share the name \"" + names[group[0]] +
+                           "\" (letter case aside" + (others.empty() ? "" : ": also spelled" + others) +
                            "): they are updated and removed together, and a press by name goes to the first");
     }
 }

@@ -93,7 +93,7 @@ std::vector<size_t> Named(const DbSnapshot& db, const std::string& name)
 
 bool IsLiveWindow(DWORD value)
 {
-    return value != 0 && IsWindow(static_cast<HWND>(LongToHandle(static_cast<LONG>(value))));
+    return value != 0 && IsWindow(kvb::StoredWindow(value));
 }
 
 std::string UnreadableText(const DbSnapshot& db)

@@ -1,5 +1,6 @@
 #include "press_log.h"
 #include "presslog/logpath.h"
+#include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
 #include <algorithm>
@@ -229,8 +230,7 @@ std::string PressKey(const kvb::PressLogEntry& e)
 {
     std::string key = CallName(e) + (e.ArgumentLength == kvb::kNullArgument ? "!" : ":") + Argument(e);
     for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = kvb::FoldAscii(c);
     return key;
 }
 

@@ -5,7 +5,7 @@
 
 namespace kvbreg {
 
-void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems)
+void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems, std::vector<std::string>& notes)
 {
     for (size_t i = 0; i < db.records.size(); ++i) {
         const kvb::RegistryRecord& r = db.records[i];
@@ -14,13 +14,11 @@ void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems
             continue;
         std::string text = "record " + std::to_string(i) + " \"" + FieldText(r.AppName, kvb::kAppNameSize) +
                            "\": " + ProgramTrouble(program);
-        // A press tells a live window and starts nothing, until the application exits.
         if (IsLiveWindow(r.AppWnd))
-            text += ": a press tells its running window " + Hex(r.AppWnd) + " now, but once that is gone a press "
-                    "would unregister it";
+            notes.push_back(text + ": a press tells its running window " + Hex(r.AppWnd) + " now, but once that is "
+                            "gone a press would unregister it");
         else
-            text += ": a press would unregister it";
-        problems.push_back(text);
+            problems.push_back(text + ": a press would unregister it");
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace kvbreg {
 
-void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems);
+// A record whose program is not there is a problem; while its window lives a press tells
+// that window and starts nothing, so it is a note until the application exits.
+void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems, std::vector<std::string>& notes);
 
 } // namespace kvbreg

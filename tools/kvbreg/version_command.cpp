@@ -37,7 +37,7 @@ int RunVersion(const Command&, const Arguments&)
 {
     std::string own = FileVersion(ModulePath(nullptr));
     if (own.empty())
-        return Fail("this program's version resource cannot be read");
+        return Fail("this program's version resource cannot be read (error " + std::to_string(GetLastError()) + ")");
     Say("kvbreg " + own);
     // The tool imports the DLL: the one loaded is the one its calls reach.
     std::string dll = ModulePath(GetModuleHandleA("kvbreg32.dll"));
