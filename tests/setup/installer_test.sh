@@ -106,8 +106,10 @@ run_uninstall() { # bits product installer
     WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$dir\\uninstall.exe" /S _?=$dir >"$scratch/last.out" 2>&1
     local rc=$?
     # Running in place, it cannot delete itself.
-    rm -f "$drive/$(install_dir "$1" "$2")/uninstall.exe"
-    rmdir "$drive/$(install_dir "$1" "$2")" 2>/dev/null
+    if [ $rc = 0 ]; then
+      rm -f "$drive/$(install_dir "$1" "$2")/uninstall.exe"
+      rmdir "$drive/$(install_dir "$1" "$2")" 2>/dev/null
+    fi
     return $rc
   else
     msiexec_run "$1" /x "$(windows_path "$3")" /qn >"$scratch/last.out" 2>&1
@@ -295,6 +297,28 @@ for bits in "${!bin[@]}"; do
     expect_count "$bits" 0
     # Nothing left to uninstall.
     uninstall_listed "$bits" "Demo Scan" && bad "it is still listed to uninstall"
+
+    # The removal refused in the same way: the uninstall fails with the cause and the
+    # product stays whole, to be removed once the file can be written. (NSIS only: the
+    # package's removal fails and rolls back as well, but Wine's msi counts the shared files
+    # again on that rollback and leaves the application's file on the next removal.)
+    if [ "$kind" = nsis ]; then
+      case_name="$bits database not writable, uninstall"
+      run_install "$bits" "$a" || bad "install exited with $?"
+      chattr +i "$db" && locked=$db
+      run_uninstall "$bits" "Demo Scan" "$a"
+      rc=$?
+      unlock
+      [ $rc != 0 ] || bad "the uninstall succeeded"
+      want='kvbreg32 setup: "Demo Scan" was not removed: C:\windows\AUTOLNCH.REG cannot be written (error 5'
+      tr -d '\r' <"$scratch/last.out" | sed 's/\\"/"/g; s/\\\\/\\/g' | grep -qF "$want" || bad "no message \"$want\": $(cat "$scratch/last.out")"
+      expect_installed "$bits" "Demo Scan"
+      expect_count "$bits" 1
+      [ -f "$drive/$(install_dir "$bits" "Demo Scan")/demoscan.exe" ] || bad "the application's file went"
+      run_uninstall "$bits" "Demo Scan" "$a" || bad "uninstall exited with $?: $(cat "$scratch/last.out")"
+      expect_gone "$bits" "Demo Scan"
+      expect_count "$bits" 0
+    fi
   else
     echo "SKIP [$kind $case_name] the immutable flag cannot be set here"
   fi
