@@ -16,6 +16,11 @@ command -v lld-link >/dev/null || need+=(lld)
 { command -v llvm-dlltool >/dev/null && command -v llvm-readobj >/dev/null; } || need+=(llvm)
 # The SDK test builds a consumer through its pkg-config file.
 command -v pkg-config >/dev/null || need+=(pkg-config)
+# The example setup programs' tests build an NSIS installer and a Windows Installer package
+# (wixl and msibuild, of msitools).
+command -v makensis >/dev/null || need+=(nsis)
+command -v wixl >/dev/null || need+=(wixl)
+command -v msibuild >/dev/null || need+=(msitools)
 # The SDK's HTML reference, made from the public header's comments.
 command -v doxygen >/dev/null || need+=(doxygen)
 # Locale sources, for the test that runs under a double-byte ANSI code page.

@@ -48,7 +48,9 @@ fail=0
 want_files=$({
   printf '%s\n' CHANGELOG.md LICENSE README.md include/kvbreg32.h include/kvbreg32_version.h \
     lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake \
-    examples/CMakeLists.txt examples/README.md examples/scan_app.c examples/setup_step.c
+    examples/CMakeLists.txt examples/README.md examples/scan_app.c examples/setup_step.c \
+    setup/nsis/kvbreg32.nsh setup/wix/kvbreg32.wxi setup/wix/wixl-fixup.sh \
+    setup/example/demo_scan.nsi setup/example/demo_scan.wxs
   for h in $halves; do
     d=; [ "$h" = x64 ] && d=/x64
     printf '%s\n' bin$d/kvbenrol.exe bin$d/kvbenrol.exe.debug bin$d/kvbreg.exe bin$d/kvbreg.exe.debug \
@@ -71,9 +73,11 @@ for h in $halves; do
   done
 done
 # The documents a company reads before it ships the DLL: the licence, the SDK's own README
-# (not the project's), and the reference made from the header, which documents every export.
+# (not the project's), and the reference made from the header, which documents every export;
+# and the setup pieces as they are in the source.
 for f in include/kvbreg32.h:include/kvbreg32.h lib$half/kvbreg32.def:src/api/$def LICENSE:LICENSE \
-         README.md:docs/sdk-readme.md; do
+         README.md:docs/sdk-readme.md setup/nsis/kvbreg32.nsh:setup/nsis/kvbreg32.nsh \
+         setup/wix/kvbreg32.wxi:setup/wix/kvbreg32.wxi; do
   if [ -f "$sdk/${f%%:*}" ] && ! cmp -s "$sdk/${f%%:*}" "$source/${f#*:}"; then
     echo "installed ${f%%:*} differs from ${f#*:}"; fail=1
   fi
@@ -87,6 +91,21 @@ else
   done
 fi
 [ $fail = 0 ] || exit 1
+
+# The example installers build from the SDK alone, with its files of this half (any
+# program stands in for the application); the installers themselves are run by tests/setup.
+examples=$sdk/setup/example
+nsis_x64=(); wixl_x64=(-D KvbWin64=no); [ "$arch" = x64 ] && nsis_x64=(-DX64) wixl_x64=(-a x64 -D KvbWin64=yes)
+if ! makensis -V1 "-DKVBREG32_BIN=../../bin$half" "-DAPP_EXE=../../bin$half/kvbenrol.exe" "-DOUTFILE=$scratch/demo_scan_setup.exe" \
+     "${nsis_x64[@]}" "$examples/demo_scan.nsi" >"$scratch/makensis.log" 2>&1; then
+  echo "the SDK's NSIS example does not build:"; cat "$scratch/makensis.log"; fail=1
+fi
+if ! { wixl "${wixl_x64[@]}" -D "KvbBin=../../bin$half" -D "AppExe=../../bin$half/kvbenrol.exe" -D "KvbAppName=Demo Scan" \
+         -D ProductVersion=1.0.0 -D UpgradeCode=219A1E0D-8DC2-4DDC-A441-C70E1003B540 -D KvbAppArguments= \
+         -o "$scratch/demo_scan.msi" "$examples/demo_scan.wxs" && bash "$sdk/setup/wix/wixl-fixup.sh" "$scratch/demo_scan.msi"; } \
+     >"$scratch/wixl.log" 2>&1; then
+  echo "the SDK's Windows Installer example does not build:"; cat "$scratch/wixl.log"; fail=1
+fi
 
 # What Microsoft's compiler references for the header's declarations: __imp_ + the
 # decorated C name on x86 (stdcall _Name@bytes, cdecl _Name), + the plain name on x64.
