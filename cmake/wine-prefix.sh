@@ -3,6 +3,7 @@
 # usage: wine-prefix.sh PREFIX [PROGRAM.exe=VERSION ...]
 #   VERSION is one of Wine's names: win95, win98, nt40, winxp, win10 ...
 #   KVB_WINEARCH=win64 makes a 64-bit prefix (which runs 32-bit programs too); win32 when unset.
+#   KVB_DEFAULT_WINDOWS_VERSION: the version every other program sees (Wine's own default when unset).
 set -eu
 export WINEPREFIX=$1; shift
 export WINEARCH=${KVB_WINEARCH:-win32} WINEDEBUG=-all
@@ -25,6 +26,11 @@ reg=$WINEPREFIX/kvb-setup.reg
   echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]'
   echo '"Debugger"=""'
   echo '"Auto"="0"'
+  if [ -n "${KVB_DEFAULT_WINDOWS_VERSION:-}" ]; then
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine]'
+    echo "\"Version\"=\"$KVB_DEFAULT_WINDOWS_VERSION\""
+  fi
   for pair in "$@"; do
     echo
     echo "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\${pair%%=*}]"

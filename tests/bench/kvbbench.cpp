@@ -10,6 +10,7 @@
 // usage: kvbbench [SIZE...] [update SIZE...]
 //        (default 1000 10000 65000; in the era the update at 1000 and 65535)
 #include "kvbreg32.h"
+#include "sti/era.h"
 #include "support/dbimage.h"
 #include "support/files.h"
 #include "support/logimage.h"
@@ -86,14 +87,6 @@ struct Floor {
         MoveFileExA(aside.c_str(), RegDbPath().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
 };
-
-bool InStillImageEra()
-{
-    OSVERSIONINFOA v = {};
-    v.dwOSVersionInfoSize = sizeof v;
-    GetVersionExA(&v);
-    return v.dwMajorVersion > 4 || (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && v.dwMinorVersion > 9);
-}
 
 // Where the still-image service keeps its launch list, and the suffix it adds to each
 // registered command line.
@@ -296,7 +289,7 @@ int main(int argc, char** argv)
     }
     if (sizes.empty() && !updateGiven)
         sizes = {1000, 10000, 65000};
-    const bool era = InStillImageEra();
+    const bool era = kvb::IsStillImageEra();
     if (era && !updateGiven)
         updateSizes = {1000, 65535};
 

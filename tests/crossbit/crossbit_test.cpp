@@ -51,18 +51,10 @@ std::string ProgramOf(Bits b, const std::string& name)
     return BinOf(b) + "\\" + name + ".exe";
 }
 
-Process StartChild(Bits b, const std::string& program, const std::string& role, const std::string& args)
+// This program's copy of that bitness, for the child roles.
+std::string CrossbitOf(Bits b)
 {
-    return Start("\"" + ProgramOf(b, program) + "\" --child " + role + " " + args);
-}
-
-DWORD RunChild(Bits b, const std::string& role, const std::string& args, DWORD timeoutMs = 30000)
-{
-    Process p = StartChild(b, "crossbit_test", role, args);
-    DWORD code = p.Wait(timeoutMs);
-    if (code == kExitTimedOut)
-        p.Kill();
-    return code;
+    return ProgramOf(b, "crossbit_test");
 }
 
 std::string Quoted(const std::string& s)
@@ -133,7 +125,7 @@ TEST_F(CrossBitness, TheProgramsAreOfBothBitnesses)
             EXPECT_TRUE(GetBinaryTypeA(ProgramOf(c.bits, program).c_str(), &type)) << ProgramOf(c.bits, program);
             EXPECT_EQ(type, c.want) << program;
         }
-        EXPECT_EQ(RunChild(c.bits, "pointer_size", ""), c.bits == Bits::x86 ? 4u : 8u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.bits), "pointer_size"), c.bits == Bits::x86 ? 4u : 8u);
     }
 }
 
@@ -148,8 +140,8 @@ TEST_F(CrossBitness, InstallersOfBothBitnessesRacingKeepEveryRecordOnce)
         {Bits::x86, "x86a"}, {Bits::x64, "x64a"}, {Bits::x86, "x86b"}, {Bits::x64, "x64b"}};
     std::vector<Process> running;
     for (const auto& i : installers)
-        running.push_back(StartChild(i.bits, "crossbit_test_nt40", "install", std::string(i.tag) + " " +
-                                     std::to_string(kEach)));
+        running.push_back(StartRole(ProgramOf(i.bits, "crossbit_test_nt40"), "install",
+                                    std::string(i.tag) + " " + std::to_string(kEach)));
     // All of them started (the event stays set for a late one), so that they start together.
     Sleep(300);
     SetEvent(go);
@@ -193,13 +185,14 @@ TEST_F(CrossBitness, AWindowRegisteredByOneBitnessIsReachedFromTheOther)
             EXPECT_FALSE(InLaunchList(name, c.other));
         }
 
-        EXPECT_EQ(RunChild(c.other, "launch", Quoted(name)), 0u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.other), "launch", Quoted(name)), 0u);
         EXPECT_TRUE(WaitUntil([&] { return LogHas(app.log, "ScannerButton", registered + 1); }, 10000))
             << "told by the press";
 
         HWND stored = StoredWindow(name);
         EXPECT_EQ(WindowProcess(stored), app.process.pid());
-        EXPECT_EQ(RunChild(c.other, "post_stored", Quoted(name) + " " + std::to_string(app.process.pid())), 0u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.other), "post_stored", Quoted(name) + " " + std::to_string(app.process.pid())),
+                  0u);
         EXPECT_TRUE(WaitUntil([&] { return LogHas(app.log, "ScannerButton", registered + 2); }, 10000))
             << "the post arrived";
         EXPECT_EQ(CountOf(ReadLines(app.log), "ScannerButton"), registered + 2);
@@ -211,7 +204,7 @@ TEST_F(CrossBitness, AWindowRegisteredByOneBitnessIsReachedFromTheOther)
             if (m.first == "NewRegistry")
                 announced.push_back(static_cast<HWND>(LongToHandle(static_cast<LONG>(m.second))));
         EXPECT_EQ(announced, std::vector<HWND>{stored});
-        EXPECT_EQ(RunChild(c.app, "unregister", Quoted(name)), 0u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.app), "unregister", Quoted(name)), 0u);
         EXPECT_FALSE(InLaunchList(name, c.app));
     }
 }
@@ -229,12 +222,12 @@ TEST_F(CrossBitness, APressStartsAnApplicationOfTheOtherBitness)
         std::string command = Quoted(ProgramOf(c.app, "scanapp")) + " " + Quoted(log) + " " + Quoted(name);
         WriteDb(MakeDb(PrefsImage{}, {{name, command}}));
 
-        EXPECT_EQ(RunChild(c.press, "launch", Quoted(name)), 0u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.press), "launch", Quoted(name)), 0u);
         WaitUntil([&] { return LogHas(log, "exit"); }, 20000);
         ExpectStartedByThePress(ReadLines(log), era ? 2 : 1);
         EXPECT_FALSE(LaunchEventSignalled()) << "the started application took the hand-over";
         EXPECT_EQ(Parse(ReadDb()).prefs.launchPending, 0);
-        EXPECT_EQ(RunChild(c.app, "unregister", Quoted(name)), 0u);
+        EXPECT_EQ(RunRole(CrossbitOf(c.app), "unregister", Quoted(name)), 0u);
         DeleteIfPresent(log);
     }
 }

@@ -15,20 +15,16 @@ using namespace kt;
 
 namespace {
 
-std::string Version()
-{
-    return TestRunsInStillImageEra() ? "winxp" : "nt40";
-}
-
 bool InStillImageList(const std::string& name)
 {
     return LaunchListEntry(name).has_value();
 }
 
-// The command line by which the scanning application is installed: it logs to `log`.
+// The command line by which the scanning application is installed: it logs to `log`. The
+// application's copy runs as the same Windows version as this test.
 std::string ScanAppCommand(const std::string& log, const std::string& name)
 {
-    return "\"" + HelperPath("scanapp_" + Version()) + "\" \"" + log + "\" \"" + name + "\"";
+    return "\"" + HelperPath("scanapp_" + StatedWindowsVersion()) + "\" \"" + log + "\" \"" + name + "\"";
 }
 
 class Launch : public testing::Test {

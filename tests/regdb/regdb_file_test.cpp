@@ -1,6 +1,7 @@
 // The file operations on "AUTOLNCH.REG", against files written byte by byte.
 #include "regdb/regfile.h"
 #include "regdb/regpath.h"
+#include "support/caller_record.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"
@@ -11,15 +12,6 @@
 using namespace kt;
 
 namespace {
-
-kvb::RegistryRecord Record(const char* name, const char* path, DWORD wnd = 0)
-{
-    kvb::RegistryRecord r = {};
-    lstrcpynA(r.AppName, name, sizeof r.AppName);
-    lstrcpynA(r.AppPath, path, sizeof r.AppPath);
-    r.AppWnd = wnd;
-    return r;
-}
 
 TEST(RegPath, JoinsTheWindowsDirectoryAndTheName)
 {
@@ -130,7 +122,7 @@ TEST(RegFile, FirstUseCreatesTheInitialFile)
 TEST(RegFile, AppendOnANewFile)
 {
     RemoveDb();
-    kvb::RegistryRecord r = Record("Scan Desk", "C:\\Apps\\scan.exe");
+    kvb::RegistryRecord r = CallerRecord("Scan Desk", "C:\\Apps\\scan.exe");
     r.NewFlag = 1;
     {
         OpenDb db;
@@ -152,7 +144,7 @@ TEST(RegFile, AppendAtTheLargestCountLeavesTheFileAsItIs)
 {
     Bytes full = MakeDb(PrefsImage{}, {{"A", "a.exe"}}, 65535);
     WriteDb(full);
-    EXPECT_FALSE(kvb::AppendRecord(OpenDb().get(), Record("B", "b.exe"), kvb::Preferences{}));
+    EXPECT_FALSE(kvb::AppendRecord(OpenDb().get(), CallerRecord("B", "b.exe"), kvb::Preferences{}));
     EXPECT_TRUE(SameDb(ReadDb(), full));
 }
 

@@ -75,7 +75,7 @@ TEST_F(RegistrationNotice, EveryStoreWithAWindowIsAnnouncedOnce)
 TEST_F(RegistrationNotice, TheFirstRegistrationAfterALaunchTakesThePress)
 {
     // In the still-image era the service path tells the registering window on every call too.
-    const int fromService = EraByName() ? 1 : 0;
+    const int fromService = TestRunsInStillImageEra() ? 1 : 0;
     Listener app({"ScannerButton"});
     ASSERT_TRUE(app.ready());
     ASSERT_EQ(RunSelf("signal_launch"), 0u);

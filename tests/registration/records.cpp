@@ -28,17 +28,6 @@ BOOL DeleteUnderLock(const char* name)
     return kvb::DeleteRegistry(lock, name);
 }
 
-kvb::RegistryRecord CallerRecord(const char* name, const char* path, DWORD wnd, DWORD newFlag, DWORD reserved)
-{
-    kvb::RegistryRecord r = {};
-    lstrcpynA(r.AppName, name, sizeof r.AppName);
-    lstrcpynA(r.AppPath, path, sizeof r.AppPath);
-    r.AppWnd = wnd;
-    r.Reserved = reserved;
-    r.NewFlag = newFlag;
-    return r;
-}
-
 std::vector<RecordImage> Named(const std::vector<std::string>& names)
 {
     std::vector<RecordImage> records;

@@ -1,6 +1,7 @@
 // Records and files for the record-maintenance tests, on the test side's byte writer.
 #pragma once
 #include "regdb/layout.h"
+#include "support/caller_record.h"
 #include "support/dbimage.h"
 #include <windows.h>
 #include <string>
@@ -14,10 +15,6 @@ BOOL AddInSession(kvb::RegistryRecord& record);
 SHORT CheckDefaultInSession();
 void SetZelkorDefaultInSession(const char* name);
 BOOL DeleteUnderLock(const char* name);
-
-// A caller's record, built from zero as the registration calls build it.
-kvb::RegistryRecord CallerRecord(const char* name, const char* path, DWORD wnd = 0, DWORD newFlag = 0,
-                                 DWORD reserved = 0);
 
 // Records of these names, each with the command line "app.exe".
 std::vector<RecordImage> Named(const std::vector<std::string>& names);

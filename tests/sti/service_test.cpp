@@ -16,7 +16,7 @@ class StillImageRegistration : public testing::Test {
 protected:
     void SetUp() override
     {
-        era_ = EraByName();
+        era_ = TestRunsInStillImageEra();
         WriteDb(InitialDb());
         ClearLaunchList();
         // No launch is pending: the only "ScannerButton" a registration can cause is the service's.

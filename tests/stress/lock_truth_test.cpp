@@ -59,7 +59,7 @@ std::string ProgramFor(int index)
 
 Process StartChild(int index, const std::string& role, const std::string& args)
 {
-    return Start("\"" + ProgramFor(index) + "\" --child " + role + " " + args);
+    return StartRole(ProgramFor(index), role, args);
 }
 
 // A starting file of `untouched` records no call names, with the `callers` names to be

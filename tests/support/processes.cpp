@@ -61,18 +61,28 @@ void SayNotStarted(const std::string& commandLine, DWORD error)
     std::fflush(stderr);
 }
 
-Process StartSelf(const std::string& role, const std::string& args)
+Process StartRole(const std::string& program, const std::string& role, const std::string& args)
 {
-    return Start("\"" + ExePath() + "\" --child " + role + (args.empty() ? "" : " " + args));
+    return Start("\"" + program + "\" --child " + role + (args.empty() ? "" : " " + args));
 }
 
-DWORD RunSelf(const std::string& role, const std::string& args, DWORD timeoutMs)
+DWORD RunRole(const std::string& program, const std::string& role, const std::string& args, DWORD timeoutMs)
 {
-    Process p = StartSelf(role, args);
+    Process p = StartRole(program, role, args);
     DWORD code = p.Wait(timeoutMs);
     if (code == kExitTimedOut)
         p.Kill();
     return code;
+}
+
+Process StartSelf(const std::string& role, const std::string& args)
+{
+    return StartRole(ExePath(), role, args);
+}
+
+DWORD RunSelf(const std::string& role, const std::string& args, DWORD timeoutMs)
+{
+    return RunRole(ExePath(), role, args, timeoutMs);
 }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)

@@ -36,9 +36,13 @@ private:
 Process Start(const std::string& commandLine);
 // CreateProcessA failed for commandLine: the line on stderr that says so, with the error.
 void SayNotStarted(const std::string& commandLine, DWORD error);
-// This test program again, running the child role `role` (see test_main.h).
-Process StartSelf(const std::string& role, const std::string& args = "");
+// A test program (by its full path) running the child role `role` (see test_main.h).
+Process StartRole(const std::string& program, const std::string& role, const std::string& args = "");
 // Starts the role and waits for its exit code; kExitTimedOut (and the child killed) past the bound.
+DWORD RunRole(const std::string& program, const std::string& role, const std::string& args = "",
+              DWORD timeoutMs = 30000);
+// The same of this test program itself.
+Process StartSelf(const std::string& role, const std::string& args = "");
 DWORD RunSelf(const std::string& role, const std::string& args = "", DWORD timeoutMs = 30000);
 
 // Polls `done` every 10 ms for at most timeoutMs.
