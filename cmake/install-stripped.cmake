@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run at install time (and so for the release zip) on one installed program or DLL,
 # KVB_STRIP_FILE, with KVB_OBJCOPY: moves its debug information into FILE.debug beside it
 # and leaves the file stripped, naming FILE.debug in its .gnu_debuglink section (where gdb

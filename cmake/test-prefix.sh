@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Wine prefixes one test run shares out, so that tests run side by side, each in a
 # prefix (and with a database, a wineserver and named objects) no other test uses meanwhile.
 #   test-prefix.sh prepare BASE [PROGRAM.exe=VERSION ...]   (the run's first step)

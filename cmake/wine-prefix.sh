@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Creates (once) and prepares the Wine prefix the tests share.
 # usage: wine-prefix.sh PREFIX [PROGRAM.exe=VERSION ...]
 #   VERSION is one of Wine's names: win95, win98, nt40, winxp, win10 ...

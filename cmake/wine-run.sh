@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one Windows program under Wine in the test prefix of the build tree.
 # KVB_WINEPREFIX and KVB_WINEARCH are set by CTest; by hand they default to ./wineprefix
 # and win32 (win64 for a 64-bit prefix, which runs programs of both bitnesses).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* scan_app: a scanning application that the scanner's button starts, or tells while it runs.
  *
  * usage: scan_app SCANS_FILE

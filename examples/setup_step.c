@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* setup_step: what an installer does for a scanning application, as a program of its own.
  *
  * usage: setup_step install PROGRAM SCANS_FILE   at setup, once the program file is in place

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmark under Wine: the exported calls at 1,000, 10,000 and
 # 65,000 records beside the plain-file floor of each, first as Windows NT 4.0, outside
 # the still-image era, so that what is timed is the database work; then as Windows 10,

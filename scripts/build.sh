@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds everything, from the same sources for both bitnesses: the x86 set
 # into ./build (the DLL lands in build/bin), the x86-64 set into ./build/x64 (build/x64/bin).
 # Each tree is told where the other is: the 32-bit one lays out the SDK with the 64-bit half,

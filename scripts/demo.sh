@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the DLL and its demo, then tells the library's story end to end under Wine. The
 # build's output, and Wine's own messages, go to log files: the story is all that is shown.
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the whole test suite under Wine, for both bitnesses at once: the 32-bit
 # suite in build's 32-bit prefixes and the same suite built for x86-64, with the
 # cross-bitness tests, in build/x64's 64-bit prefixes (which run the 32-bit programs beside

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it has made the archive (CPACK_POST_BUILD_SCRIPTS): writes SHA256SUMS
 # beside it, one "HASH  NAME" line per file made, the form `sha256sum -c SHA256SUMS` checks.
 # The files named are still in CPack's work folder, copied from there unchanged into

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The setup program of a scanning application, "Demo Scan", with kvbreg32.nsh: the shared
 ; DLL, the application registered under its name, and an uninstaller that undoes both.
 ;   makensis -DKVBREG32_BIN=..\bin -DAPP_EXE=path\to\demoscan.exe demo_scan.nsi

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; kvbreg32.nsh: the scanner button launch registry in an NSIS setup program.
 ;
 ; The installer's bitness is the application's. A 32-bit installer (NSIS's default target)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets on a package built by wixl from kvbreg32.wxi what wixl leaves out: the shared
 # components' SharedDllRefCount attribute (8, with 256 for a 64-bit component) and the
 # rollback actions' type (a program from an installed file, 18; rollback, 256 + 1024;

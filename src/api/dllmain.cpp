@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/handover.h"
 #include "presslog/loglock.h"
 #include "regdb/dblock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polling switch and the pending-launch check: read-modify-writes of Preferences.
 #include "kvbreg32.h"
 #include "launch/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls by which setup programs and scanning applications enter and remove themselves.
 #include "kvbreg32.h"
 #include "launch/handover.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The removal of an application, shared by UnregisterLaunchApp and the launch dispatch,
 // which removes an application whose program is gone within what is left of the press's
 // own bound.

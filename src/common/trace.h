@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one debugger line an unusual path leaves ("kvbreg32: ..."), free when nobody
 // listens. A line about a failed system call carries the call's GetLastError() value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/handover.h"
 #include "kvbreg32.h"
 

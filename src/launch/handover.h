@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-over of a press to the application the launch dispatch starts: the named,
 // manual-reset event "kvbwatchAppLaunched", signalled before the start and taken by the
 // first application that registers a window after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launch dispatch: a button press reaches the registered application.
 #include "kvbreg32.h"
 #include "api/removal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/messages.h"
 #include "kvbreg32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registered window messages the library sends. A message's number stays the same for
 // as long as the window station lives, and a process lives in one, so each is asked for
 // once per process: asking costs a trip to the system's atom table (a system call on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/press_note.h"
 #include "launch/exec_result.h"
 #include "presslog/logwrite.h"

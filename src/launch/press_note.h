@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The press log's entry for one call of LaunchApplication or LaunchExe, filled in as the
 // dispatch learns what became of the press and written when the note goes out of scope.
 // The dispatch declares it before it takes the database lock, so the entry is written

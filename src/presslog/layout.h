@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layout of "AUTOLNCH.LOG", the press log beside the database: a 64-byte
 // header, then a ring of 64 entries of 1152 bytes, one per call of LaunchApplication or
 // LaunchExe. Entries are numbered from 1; entry n lies in slot (n - 1) % 64, so entry 65

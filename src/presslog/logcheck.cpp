@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presslog/logcheck.h"
 
 namespace kvb {

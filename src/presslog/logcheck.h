@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What of a press log can be trusted: the header as a whole, then each entry on its own.
 // Shared by the library, which writes the log, and the tool, which reads it.
 #pragma once

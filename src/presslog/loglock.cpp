@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presslog/loglock.h"
 
 namespace kvb {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The press log's own lock: a named mutex, held around each change of the log, and by
 // readers so that they never see an entry half-written. The database lock is never held
 // at the same time, so a press waiting here holds up no other call.

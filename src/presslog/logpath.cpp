@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presslog/logpath.h"
 #include "regdb/regpath.h"
 #include <windows.h>

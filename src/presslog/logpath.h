@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the press log lives: beside the database, "AUTOLNCH.LOG" in the Windows directory.
 #pragma once
 #include <cstddef>

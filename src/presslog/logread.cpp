@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presslog/logread.h"
 #include "presslog/loglock.h"
 #include "regdb/fileio.h"

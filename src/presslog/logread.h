@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the press log whole, for the tool: nothing is changed, nothing is made.
 #pragma once
 #include "presslog/logcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presslog/logwrite.h"
 #include "presslog/logcheck.h"
 #include "presslog/loglock.h"

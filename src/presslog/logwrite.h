@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the press log. Every operation takes the log's own lock for its whole change;
 // none reports more than whether it wrote, and a log that cannot be used leaves one
 // debugger line and nothing else. An existing log is written only as itself, never

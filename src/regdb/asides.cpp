@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/asides.h"
 #include "common/trace.h"
 #include "regdb/ownfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a call builds beside the database before it moves them into place:
 // "AUTOLNCH.<process>-<number>", eight hex digits each, made new for every build. A call
 // killed part-way leaves its aside behind; the next creation or removal, under the lock,

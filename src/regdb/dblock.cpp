@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/dblock.h"
 #include "common/trace.h"
 

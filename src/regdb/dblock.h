@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database lock: a named mutex that every process of the library shares, held
 // around each read-modify-write of the file so that two processes never interleave
 // one. It is never held across a broadcast, a sleep, WinExec or the still-image service.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/fieldtext.h"
 
 namespace kvb {

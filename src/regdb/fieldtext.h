@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded text helpers for the fixed-width fields of the file. A field that
 // lacks its NUL ends at the field's end; nothing here reads past a field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns one open file handle and closes it on scope exit: the database's, the press log's
 // and the tool's copies alike.
 #pragma once

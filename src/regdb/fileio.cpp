@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/fileio.h"
 
 namespace kvb {

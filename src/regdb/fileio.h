@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Positioned reads and writes of an open file of ours, the database's and the press
 // log's alike. Each names its offset: no call depends on where an earlier one left the
 // file position, so a visitor of a scan, or any other step between two calls, may move it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 280 bytes in front of the records, decoded the one way that the library and the
 // tool both use.
 #pragma once

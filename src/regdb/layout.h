@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layout of "AUTOLNCH.REG": a 16-bit record count, the 278-byte
 // Preferences block, then one 400-byte record per application.
 // All integers are little-endian, as on the only platform the file lives on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of ours beside the database, reached only as themselves: a name that another
 // program made a link (or another name of some other file) is never written through.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/regfile.h"
 #include "common/trace.h"
 #include "regdb/asides.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The low-level file operations on "AUTOLNCH.REG": its opens (and its creation on first
 // use), and the count, the Preferences block and the records moved through an open
 // handle, each at its own offset. LoadPreferences alone opens the file for its one read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record maintenance: add or update by name, delete by name, and the default application.
 #pragma once
 #include "regdb/dblock.h"

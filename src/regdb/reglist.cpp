@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/reglist.h"
 #include "common/trace.h"
 

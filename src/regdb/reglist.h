@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A RegistryList: the records of one call in zero-filled, movable global memory,
 // locked while the guard lives and freed when it goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/regpath.h"
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where "AUTOLNCH.REG" lives: the Windows directory, computed once per process.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regdb/replace.h"
 #include "common/trace.h"
 #include "regdb/ownfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing the whole file without ever leaving a damaged one: the new contents are
 // built in a new aside file beside "AUTOLNCH.REG", written through to the disk, given
 // the old file's attributes and DACL, and moved over it in one step, so that a process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sti/sti_register.h"
 #include "common/trace.h"
 #include "sti/era.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entering an application into, or removing it from, the still-image service's launch list.
 #pragma once
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "update/start_menu_sweep.h"
 #include <windows.h>
 #include <shlobj.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving a machine from the legacy button manager to the still-image event service.
 #include "kvbreg32.h"
 #include "regdb/fieldtext.h"

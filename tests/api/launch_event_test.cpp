@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launch event every process of the library shares.
 #include "kvbreg32.h"
 #include "support/processes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module entry point, called directly; the launch event is looked at by its name.
 #include <windows.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pending-launch check a started application makes with its own command line.
 #include "kvbreg32.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polling switch: stored in the file, and outside the still-image era broadcast
 // to every top-level window.
 #include "kvbreg32.h"

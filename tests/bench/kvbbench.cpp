@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the exported calls at large databases, beside the floor each cannot go below:
 // one read of the bytes it must look at plus one write of the bytes it changes, done with
 // plain CreateFile/ReadFile/WriteFile (for a press, also one entry of the press log). Run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes of both bitnesses on one 64-bit machine work as one kind: one file, one lock,
 // one launch event, one set of registered messages, window handles that cross over.
 // Both build trees build this program, each copy with the DLL of its own bitness beside it.

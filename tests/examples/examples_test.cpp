@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDK's examples as their users run them: the setup step installs and uninstalls the
 // scanning application, which scans exactly once per press of the button, whether the
 // press finds it running or starts it, and never without one.

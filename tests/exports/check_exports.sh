@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DLL's machine (x86 or x64, as built), its export table (names, ordinals 2 to 11,
 # undecorated, the same in both) and its imports (Windows system DLLs only, so that no
 # runtime DLL has to ship beside it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main every test program shares: a program whose tests leave a thread running fails,
 // however its tests went; one whose tests used GoogleTest's per-thread data (a
 // SCOPED_TRACE) ends with its main thread alone. And the way Wine starts the tests' own

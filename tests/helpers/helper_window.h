@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the helper programs share: a log that the test reads while it is being written,
 // and a top-level window of a class of their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A top-level window whose thread stops answering: it creates its window, says so
 // in a file, then sleeps without handling messages.
 // usage: hungwindow READYFILE SLEEP_MS

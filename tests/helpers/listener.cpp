@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A top-level window that records into a file the registered messages it receives,
 // with their wParam, until it is closed or its lifetime ends.
 // usage: listener LOGFILE LIFETIME_MS MESSAGE_NAME...

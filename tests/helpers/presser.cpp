@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that presses the button the way a button handler does: one call of
 // LaunchApplication or LaunchExe, with what its command line says.
 // usage: presser name TEXT | exe TEXT | name-null | exe-null | exe-long N

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scanning application as the launch dispatch starts it: it records that it ran,
 // registers its window, asks whether a button press started it, and records every
 // "ScannerButton" it receives, until its lifetime ends.

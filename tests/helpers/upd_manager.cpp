@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the legacy button manager: a top-level window of its class that goes
 // a while after it is asked to close, or not at all. It writes "ready" into its log once
 // the window exists and "close" for every WM_CLOSE it receives, followed by "asked US"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each WinExec result means for the registration: the platform will not produce
 // every code on demand, so the rule is checked on its own.
 #include "launch/exec_result.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A button press reaches the application: a running one is told, a closed one started.
 #include "kvbreg32.h"
 #include "support/era.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A press log that cannot be used: a directory in its place, a file cut short, longer than
 // a log, full of garbage or with a damaged header, entries that cannot be trusted and
 // (through immutable_log.sh) a log that cannot be written. The press behaves exactly as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test builds only, included ahead of every source of a DLL variant: WinExec gives the
 // result named by KVB_FAKE_WINEXEC instead of starting anything, for the results the
 // platform will not produce on demand (0, 8 and 10: the system short of resources).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a press never writes: a log of a later version, and whatever file the log's name
 // only leads to (a symbolic link, a second name). The press itself is told as always.
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The press log's lock, across processes: one object for the machine, which every user
 // may take, whoever made it.
 #include "presslog/loglock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every press leaves one entry in the press log, whichever program presses and whatever
 // becomes of the press; the ring keeps the last 64 in order.
 #include "kvbreg32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device and event that the still-image service appends to the command line it
 // starts the hand-over program with.
 #include "still_image_args.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database lock, across two processes.
 #include "regdb/dblock.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field comparisons: bounded by the field, and the same answers as the platform's own.
 #include "regdb/fieldtext.h"
 #include "regdb/layout.h"

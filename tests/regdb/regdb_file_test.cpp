@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file operations on "AUTOLNCH.REG", against files written byte by byte.
 #include "regdb/regfile.h"
 #include "regdb/regpath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adding a record, or updating the records of its name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"

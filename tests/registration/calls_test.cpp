@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registration calls as an application makes them: what they store, what they
 // refuse, and IsAppAlone.
 #include "kvbreg32.h"

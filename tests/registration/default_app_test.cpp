@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default application: kept within the records, and moved to the maker's scanning
 // application when that is installed.
 #include "regdb/registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Removing the records of a name, against files written byte by byte.
 #include "regdb/registry.h"
 #include "registration/records.h"

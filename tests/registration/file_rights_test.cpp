@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A removal keeps what a setup program gave the file: its attributes and a DACL that
 // lets every user write it, whether the new contents are moved over the file or written
 // where it is. (Wine keeps a DACL as the file's mode bits: Everyone is "other".)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A link in place of a name the library builds: the database's own, a spare an earlier
 // version kept, and the aside file the next call makes. No call writes or deletes through
 // one: the file it names stays byte for byte as it was. (Under Wine the host makes the

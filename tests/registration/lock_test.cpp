@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record maintenance and the database lock: each operation's read-modify-write waits
 // for a holder of the lock and so sees what the holder wrote.
 #include "regdb/registry.h"

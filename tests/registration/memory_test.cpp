@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record maintenance when the memory for a RegistryList cannot be had: the same results
 // as with it, except that a removal, which needs memory for what it moves, leaves the
 // file as it is. This program's RegistryList is built to refuse on demand.

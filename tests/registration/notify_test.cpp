@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the registration calls tell other processes: "NewRegistry" to every top-level
 // window, and "ScannerButton" to the window that takes over a launch by button.
 #include "kvbreg32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole records past the count: what a removal killed inside its rewrite in place leaves
 // (the new contents written, the old end not yet cut off), or an append killed between
 // its record and its count. They are no part of the database, and the next call that

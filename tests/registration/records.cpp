@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "registration/records.h"
 #include "regdb/registry.h"
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records and files for the record-maintenance tests, on the test side's byte writer.
 #pragma once
 #include "regdb/layout.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C caller of the installed SDK built the way Microsoft's tools build one: compiled
  * for the Microsoft ABI with SafeSEH-compatible objects, linked by a link.exe-compatible
  * linker against kvbreg32.lib, with no C runtime (its own entry point, kernel32 and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C caller of the installed SDK, bound to kvbreg32.dll at load time through one of
  * its import libraries. It prints a line per failed check; the exit code is the count. */
 #include <kvbreg32.h>

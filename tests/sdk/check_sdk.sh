@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed SDK, as a C program outside this tree uses it: install into a scratch
 # prefix, check the layout, build caller.c against nothing but the installed include/ and
 # lib/ (once with each import library, once through the CMake package, once through

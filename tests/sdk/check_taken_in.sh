@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The source tree as other projects' builds take it, with a MinGW toolchain file of their
 # own (compilers only: no Wine to run tests under):
 #   configured by itself with -DBUILD_TESTING=OFF: no tests, and configuring succeeds;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam itself, linked into the seam build of the DLL only (see seam.h). The test
 // arms it through the exports below, in the process that makes the call.
 // Compiled with KVB_SEAM_IMPLEMENTATION: the names below are the system's own.

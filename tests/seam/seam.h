@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test builds only, included ahead of every source of the seam build of the DLL: every
 // system call by which the library reaches its files and its locks goes through one
 // counter instead, which can fail the k-th call with a chosen error and go on, or end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "seam/seam_dll.h"
 #include "support/files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam build of the DLL, loaded by its path for one run and unloaded after it: every
 // run then starts as a new process's first call does (nothing of an earlier run kept in
 // the library's memory), and the seam counts from the run's first call.

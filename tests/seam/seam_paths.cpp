@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "seam/seam_paths.h"
 #include "support/shared_objects.h"
 

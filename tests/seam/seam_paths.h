@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writing paths the seam test runs: for each, the files before the call and the file
 // a successful call makes (both from the tests' own byte writer), the call itself, what
 // its result says, and the bound it must return within.

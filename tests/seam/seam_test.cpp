@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every system call of each writing call failed in turn, and every one killed in turn.
 // A run with nothing failing counts the call's N seam calls; then for every k from 1 to N
 // the k-th call fails with each error the platform really gives there (and the call goes

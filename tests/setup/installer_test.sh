@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The example setup programs of setup/example/, built with the Debian tools (makensis; wixl
 # and msibuild) around the scanning application of the tests (scanapp.exe) and run under
 # Wine silently, as an administrator's deployment runs them: install, a press, two products

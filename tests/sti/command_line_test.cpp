@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line registered for an application, at the edge of its 260-byte buffer.
 #include "sti/sti_register.h"
 #include <gtest/gtest.h>

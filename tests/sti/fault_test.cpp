@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The still-image registration when the service library misbehaves. This program runs
 // with WINEDLLOVERRIDES=sti=n, so the only "sti.dll" it can load is one beside it:
 // in the build's own folder there is none, in "sti_fake" a recording fake, and in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entering applications into the platform's still-image launch list, and removing them,
 // through the registration calls.
 #include "kvbreg32.h"

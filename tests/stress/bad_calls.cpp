@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/bad_calls.h"
 #include "kvbreg32.h"
 #include "support/dbimage.h"

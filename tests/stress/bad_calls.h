@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nine calls an application makes (all the exports but the update step), with the
 // arguments a careless caller may pass, each checked against what it must return
 // whatever the file holds.

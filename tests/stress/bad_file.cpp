@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/bad_file.h"
 #include <random>
 

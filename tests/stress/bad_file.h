@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Database files as a machine may hold them: cut short, overwritten with noise, with a
 // count that does not fit the records, texts without their NUL, extreme settings. Each
 // is made from (seed, index) alone, so that a failing one can be made again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged database files and careless arguments: no call crashes or hangs, and each
 // returns what it must for what the file holds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/call_results.h"
 #include "stress/db_images.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each call of a caller process returned and how long it took, written by the child
 // one line a call and read back by the test; and the final file held against all of them.
 #pragma once

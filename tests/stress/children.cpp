@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/children.h"
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Groups of child processes and what their exit codes say.
 #pragma once
 #include "support/processes.h"

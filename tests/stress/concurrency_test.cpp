@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several processes using the database at the same moment: no record and no setting
 // is lost, and every record nobody touched stays as it was, byte for byte.
 #include "kvbreg32.h"

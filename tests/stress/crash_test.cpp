@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process killed at any moment of a call that rewrites the database, on a database of
 // thousands of records: the file it leaves is always one the call could have left whole
 // (for a removal moved over the file: exactly the old file or exactly the new one), and

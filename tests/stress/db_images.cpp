@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/db_images.h"
 #include <cstring>
 

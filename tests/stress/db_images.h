@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole database images made of record bytes, for comparing files byte for byte.
 #pragma once
 #include "support/dbimage.h"

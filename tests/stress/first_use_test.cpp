@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // First use on a machine without the database, by several processes at the same moment:
 // an installer takes the lock, while calls that take none (CheckPollingState, IsAppAlone)
 // may create the file under it. Whoever creates it, the file appears whole: the record

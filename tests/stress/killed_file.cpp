@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/killed_file.h"
 #include <map>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Judging the file a killed call left behind. A call that removes or appends one record
 // may be stopped at any moment; what it leaves must still be a database: whole records,
 // each a byte-for-byte copy of one the file held (or of the one appended), in their old

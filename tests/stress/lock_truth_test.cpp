@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A call that changes the file writes only while it owns the database lock, whatever
 // keeps the lock from it: a long queue of callers, a holder that stops, another program
 // holding the file without sharing it, or the lock's name taken by another kind of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress/seed.h"
 #include <windows.h>
 #include <gtest/gtest.h>

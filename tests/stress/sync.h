@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synchronisation between a test and its child processes, by name, and precise timing.
 #pragma once
 #include "support/stopwatch.h"

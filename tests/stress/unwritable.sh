@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The database where nothing can be written: the file made immutable, and the Windows
 # directory made immutable with and without the file in it. Wine lets root write a
 # read-only file, so the host's immutable flag stands in for it; it is set only around

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database where nothing can be written: a directory in place of the file and a
 // file another program holds without sharing it (here), and, through unwritable.sh, the file made immutable and the Windows directory made
 // immutable with and without the file in it. The script runs the "prepare" role, sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's record, built from zero as the registration calls build it, for the tests that
 // link the library's code (regdb/layout.h is its own).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/dbimage.h"
 #include <cstring>
 

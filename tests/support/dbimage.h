@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Database files written byte by byte, independent of the library's own structures,
 // so that a slip in the library's layout cannot hide behind the same slip here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/era.h"
 #include "support/files.h"
 #include <gtest/gtest.h>

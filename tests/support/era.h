@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which Windows version a test program runs as, and so whether it runs in the still-image
 // era (the 9x family from Windows 98 on, the NT family from Windows 2000 on: the service is
 // there). Each program's version is stated in the build (kvb_add_test's VERSIONS, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the tests look at: the database in the Windows directory, logs, helper programs.
 #pragma once
 #include "support/dbimage.h"

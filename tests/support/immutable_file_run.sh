@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One check on a file of the Windows directory that can be read and not written: the file
 # made immutable by the host, since Wine lets root write a read-only file. The flag is set
 # only around one short run of the check and cleared whatever happens.

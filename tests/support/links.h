@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbolic links for the tests, made where the platform lets a test make one, and
 // removed without touching what they point at.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/logimage.h"
 #include "support/files.h"
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The press log "AUTOLNCH.LOG" decoded on the test side with its own offsets, so that a
 // slip in the library's layout cannot hide behind the same slip here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/processes.h"
 #include "support/files.h"
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Other processes for the tests: helper programs, a second copy of the test program
 // in a child role, and the message-recording listener window.
 #pragma once

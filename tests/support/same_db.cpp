@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/same_db.h"
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole database files compared byte for byte, and where two part named by field and
 // offset ("AppPath of record 3 (offset 1,083): ..."), instead of the first bytes of each.
 #pragma once

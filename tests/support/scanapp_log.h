@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the scanning application (tests/helpers/scanapp) logs when a press started it.
 #pragma once
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/shared_objects.h"
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the library shares with every process on the machine by name, written out once
 // more on the test side, so that a renamed object in the library shows as a failure here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/still_image_list.h"
 #include <windows.h>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The still-image service's launch list as the platform keeps it: one registry value per
 // application name under HKLM, holding the registered command line followed by the
 // service's own arguments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Durations a test asserts. GetTickCount advances in steps (about 16 ms), so a 1,000 ms
 // pause can read as 984 ms; the performance counter has no such step and is the same
 // counter in every process of the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child roles: a test program started with "--child ROLE ARGS..." runs the role
 // instead of its tests, so that a case can use a second process of its own.
 #pragma once

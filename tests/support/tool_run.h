@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of the companion programs as a user or a script would, and keeps what it said.
 #pragma once
 #include <windows.h>

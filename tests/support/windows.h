@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows of the test program itself, for the calls that take one.
 #pragma once
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line kvbreg install --exe stores, split back into words by the system's own
 // parser, and the program names a start tries for a stored command line.
 #include "command_line.h"

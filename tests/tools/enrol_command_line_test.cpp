@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's name in the command lines that the still-image service starts the
 // hand-over program with.
 #include "enrol_command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A press as the still-image service delivers it: the command line that the service
 // registered for an application, run the way the service runs it, reaches that
 // application through the hand-over program in the application's own folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken entries found without pressing: check reports each record a press would
 // unregister, an empty name and names that differ only in letter case; launch --dry-run
 // says what a press would do and changes nothing at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbreg as its users type it: the version, commands and options in any letter case,
 // help after any command, a near miss told what was meant; and install of a program by
 // its path alone, quoted by the tool, with a warning for one a press could not start.

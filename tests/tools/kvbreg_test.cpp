@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbreg as setup scripts and support staff use it: every command against the live
 // database, and the checker against damaged copies.
 #include "kvbreg32.h"

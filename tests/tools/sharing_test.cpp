@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The access rights "kvbreg share" asks for, checked where they are built: Wine keeps a
 // file's DACL only as Unix mode bits, so they cannot be read back whole from a file.
 #include "sharing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unusual paths leave one line for a debugger (OutputDebugStringA). This test is
 // that debugger: it starts kvbreg under its eye and collects the strings its DLL sends,
 // as a debugger on Windows shows them (under Wine, +debugstr prints them as well).

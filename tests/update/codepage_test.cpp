@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shortcut paths in a multibyte ANSI code page, where a path short in characters is long
 // in bytes. This program runs with a Japanese locale, so its ANSI code page is 932.
 #include "setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "legacy_install.h"
 #include "shortcuts.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The legacy button manager as its installer left it: the program, its machine-wide Run
 // entry and its Start menu shortcuts, among things that only look like them.
 #pragma once

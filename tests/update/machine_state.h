@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry state the update reads or changes.
 #pragma once
 #include <windows.h>

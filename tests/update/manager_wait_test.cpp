@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the update waits for the legacy manager to go.
 //
 // The wait is timed from the manager's side to the step that follows it, the Run entry

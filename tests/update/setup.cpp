@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup.h"
 #include "shortcuts.h"
 #include "support/files.h"

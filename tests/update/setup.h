@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one case puts on the machine for the update: programs, shortcuts, registry values,
 // database records. All of it is taken away again when the setup ends, and the database
 // file is left as it was found.

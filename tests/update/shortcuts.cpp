@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shortcuts.h"
 #include <windows.h>
 #include <shlobj.h>

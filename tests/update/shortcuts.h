@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shell shortcuts made the way an installer makes them, and the Start menu folders.
 #pragma once
 #include <string>

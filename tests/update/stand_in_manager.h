@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The legacy button manager, played by a helper program in a process of its own.
 #pragma once
 #include "support/processes.h"

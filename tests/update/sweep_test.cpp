@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Start menu sweep where something stands in its way.
 #include "setup.h"
 #include "shortcuts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "update_run.h"
 #include "kvbreg32.h"
 #include "machine_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The update, run the ways it is meant to be run.
 #pragma once
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole update, run the ways a machine runs it: through rundll32 in and outside the
 // still-image era, and by a direct call.
 #include "legacy_install.h"

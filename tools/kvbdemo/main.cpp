@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbdemo: the library's story told end to end, with every other program of it played
 // by a copy of this demo in another process.
 #include "kvbreg32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "roles.h"
 #include "kvbreg32.h"
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The other programs of the story, played by copies of the demo in other processes.
 #pragma once
 #include <windows.h>

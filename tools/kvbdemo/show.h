@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Showing what the library keeps: the database, through the kvbreg tool beside the
 // demo, and the still-image launch list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "enrol_command_line.h"
 #include "name_end.h"
 #include <cctype>

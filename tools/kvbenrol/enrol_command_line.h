@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's name in the command line that the still-image service starts this
 // program with: the program's path, one space, the name, "#", then whatever arguments
 // the service appends (the device and the event).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbenrol: the program that the still-image service starts when the scanner's button is
 // pressed for an application. It hands the press to the library, which tells the running
 // application or starts it. It shows nothing: the service starts it without a console.

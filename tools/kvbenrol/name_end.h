@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the application's name ends in the command line the still-image service starts
 // this program with: at a "#" that the service's own arguments follow. A name may hold
 // "#" itself, and so may the service's arguments (a device path "\\?\usb#vid_04a9...",

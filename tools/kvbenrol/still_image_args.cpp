@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "still_image_args.h"
 #include "name_end.h"
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The still-image device and event of a press: the arguments that the service appends
 // after the "#" of the registered command line, " /StiDevice:DEVICE /StiEvent:EVENT".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "access_report.h"
 #include "text_out.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What list and check tell of the live database beyond its contents: whether every user
 // may write the real file, and whether this user's VirtualStore holds a copy of it that
 // programs without a manifest see instead (Windows Vista and later).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words after the command: operands, the few options, and the checks an operand
 // must pass before anything is read or written.
 #pragma once

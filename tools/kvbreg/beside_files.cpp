@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "beside_files.h"
 #include "regdb/asides.h"
 #include "text_out.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the library leaves beside the live database: the asides a call builds and
 // moves into place ("AUTOLNCH.<process>-<number>"), which a killed call leaves behind,
 // and the two spares an earlier version of the library kept between removals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command lines as the system reads them: how one is joined from a program and its
 // arguments, and where its program's name ends, as WinExec finds it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's commands. Each checks its operands first, so that a bad argument changes
 // nothing, then reads the database or asks the library to act.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "db_check.h"
 #include "regdb/fieldtext.h"
 #include "text_out.h"

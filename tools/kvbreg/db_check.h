@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The problems a database file can have, found without changing it.
 #pragma once
 #include "snapshot.h"

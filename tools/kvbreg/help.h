@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's help texts.
 #pragma once
 #include "commands.h"

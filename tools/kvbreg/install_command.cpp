@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "install_command.h"
 #include "command_line.h"
 #include "program_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What kvbreg install stores and what it warns of: the command line given whole or as a
 // program and its arguments, and a program a press could not start.
 #pragma once

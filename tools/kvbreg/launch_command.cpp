@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch_command.h"
 #include "kvbreg32.h"
 #include "listing.h"

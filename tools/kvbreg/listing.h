@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the database is shown: a table for people, JSON for scripts, one application
 // in full.
 #pragma once

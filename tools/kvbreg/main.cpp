@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbreg: the database of the scanner-button launcher for setup scripts and support
 // staff. Every change goes through the library's own calls; the tool itself only
 // reads the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "press_commands.h"
 #include "press_listing.h"
 #include <cstdio>

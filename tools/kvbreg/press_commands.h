@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands and checks that read the press log.
 #pragma once
 #include "commands.h"

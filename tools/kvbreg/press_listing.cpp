@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "press_listing.h"
 #include "snapshot.h"
 #include "text_out.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the press log is shown: newest first, for people or as JSON for scripts.
 #pragma once
 #include "press_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "press_log.h"
 #include "presslog/logpath.h"
 #include "regdb/fieldtext.h"

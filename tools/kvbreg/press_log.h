@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The press log as the tool sees it: read whole without changing it, its state in words,
 // and each entry's outcome in words.
 #pragma once

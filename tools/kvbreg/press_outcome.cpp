@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "press_outcome.h"
 #include "commands.h"
 #include "snapshot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What became of a press this tool made, as the press's own entry in the press log says:
 // the library writes one entry for every call of LaunchApplication and LaunchExe, and
 // nothing else tells what the call did.

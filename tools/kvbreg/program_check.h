@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For "kvbreg check" of the live database: the registrations a press would unregister
 // because their program cannot be started, found without pressing.
 #pragma once

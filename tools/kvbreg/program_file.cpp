@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_file.h"
 #include "command_line.h"
 #include <windows.h>

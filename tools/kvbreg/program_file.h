@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program file a press would start for a stored command line, found the way WinExec
 // finds it, so that a registration whose program is gone shows before a press
 // unregisters it.

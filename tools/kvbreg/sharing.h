@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether every user may write the database, how "kvbreg share" lets them, and the
 // per-user copy Windows Vista and later make of it when a write is refused.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One database file as it stood at one moment, read whole and decoded with the
 // library's own layout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text_out.h"
 #include <windows.h>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Database text on its way out: to the console, or into JSON for scripts.
 #pragma once
 #include <string>

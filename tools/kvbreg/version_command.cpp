@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "version_command.h"
 #include <windows.h>
 #include <vector>

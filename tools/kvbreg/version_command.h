@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvbreg version (also --version and -V): the numbers of the version resources.
 #pragma once
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the still-image service library "sti.dll", for the failures the real
 // one cannot be made to show. A test places it beside its program and runs with
 // WINEDLLOVERRIDES=sti=n. It writes one line per event into the file that the
