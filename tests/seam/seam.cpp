@@ -121,204 +121,64 @@ __declspec(dllexport) const char* KvbSeamCallName(LONG k)
     return k >= 1 && k <= g_calls && k <= kLoggedCalls ? g_names[k - 1] : nullptr;
 }
 
-HANDLE WINAPI KvbSeamCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
-                                 DWORD flags, HANDLE model)
-{
-    if (Refused("CreateFileA"))
-        return INVALID_HANDLE_VALUE;
-    return CreateFileA(path, access, share, sa, how, flags, model);
-}
+// Each call of the system the seam stands in for: counted, failed with the armed error
+// (returning the system's own failure value) or the process ended, else made.
+#define KVB_SEAM_CALL(Ret, Name, Failed, Params, Args) \
+    Ret WINAPI KvbSeam##Name Params                    \
+    {                                                  \
+        if (Refused(#Name))                            \
+            return Failed;                             \
+        return Name Args;                              \
+    }
 
-HANDLE WINAPI KvbSeamCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
-                                 DWORD flags, HANDLE model)
-{
-    if (Refused("CreateFileW"))
-        return INVALID_HANDLE_VALUE;
-    return CreateFileW(path, access, share, sa, how, flags, model);
-}
-
-BOOL WINAPI KvbSeamReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped)
-{
-    if (Refused("ReadFile"))
-        return FALSE;
-    return ReadFile(h, buffer, size, got, overlapped);
-}
-
-BOOL WINAPI KvbSeamWriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD put, LPOVERLAPPED overlapped)
-{
-    if (Refused("WriteFile"))
-        return FALSE;
-    return WriteFile(h, buffer, size, put, overlapped);
-}
-
-DWORD WINAPI KvbSeamSetFilePointer(HANDLE h, LONG low, PLONG high, DWORD method)
-{
-    if (Refused("SetFilePointer"))
-        return INVALID_SET_FILE_POINTER;
-    return SetFilePointer(h, low, high, method);
-}
-
-BOOL WINAPI KvbSeamSetFilePointerEx(HANDLE h, LARGE_INTEGER to, PLARGE_INTEGER at, DWORD method)
-{
-    if (Refused("SetFilePointerEx"))
-        return FALSE;
-    return SetFilePointerEx(h, to, at, method);
-}
-
-BOOL WINAPI KvbSeamSetEndOfFile(HANDLE h)
-{
-    if (Refused("SetEndOfFile"))
-        return FALSE;
-    return SetEndOfFile(h);
-}
-
-BOOL WINAPI KvbSeamFlushFileBuffers(HANDLE h)
-{
-    if (Refused("FlushFileBuffers"))
-        return FALSE;
-    return FlushFileBuffers(h);
-}
-
-DWORD WINAPI KvbSeamGetFileSize(HANDLE h, LPDWORD high)
-{
-    if (Refused("GetFileSize"))
-        return INVALID_FILE_SIZE;
-    return GetFileSize(h, high);
-}
-
-BOOL WINAPI KvbSeamGetFileSizeEx(HANDLE h, PLARGE_INTEGER size)
-{
-    if (Refused("GetFileSizeEx"))
-        return FALSE;
-    return GetFileSizeEx(h, size);
-}
-
-BOOL WINAPI KvbSeamGetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info)
-{
-    if (Refused("GetFileInformationByHandle"))
-        return FALSE;
-    return GetFileInformationByHandle(h, info);
-}
-
-BOOL WINAPI KvbSeamMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
-{
-    if (Refused("MoveFileExA"))
-        return FALSE;
-    return MoveFileExA(from, to, flags);
-}
-
-BOOL WINAPI KvbSeamMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
-{
-    if (Refused("MoveFileExW"))
-        return FALSE;
-    return MoveFileExW(from, to, flags);
-}
-
-BOOL WINAPI KvbSeamReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
-                                LPVOID reserved)
-{
-    if (Refused("ReplaceFileW"))
-        return FALSE;
-    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
-}
-
-BOOL WINAPI KvbSeamDeleteFileA(LPCSTR path)
-{
-    if (Refused("DeleteFileA"))
-        return FALSE;
-    return DeleteFileA(path);
-}
-
-BOOL WINAPI KvbSeamDeleteFileW(LPCWSTR path)
-{
-    if (Refused("DeleteFileW"))
-        return FALSE;
-    return DeleteFileW(path);
-}
-
-DWORD WINAPI KvbSeamGetFileAttributesA(LPCSTR path)
-{
-    if (Refused("GetFileAttributesA"))
-        return INVALID_FILE_ATTRIBUTES;
-    return GetFileAttributesA(path);
-}
-
-DWORD WINAPI KvbSeamGetFileAttributesW(LPCWSTR path)
-{
-    if (Refused("GetFileAttributesW"))
-        return INVALID_FILE_ATTRIBUTES;
-    return GetFileAttributesW(path);
-}
-
-BOOL WINAPI KvbSeamSetFileAttributesA(LPCSTR path, DWORD attributes)
-{
-    if (Refused("SetFileAttributesA"))
-        return FALSE;
-    return SetFileAttributesA(path, attributes);
-}
-
-BOOL WINAPI KvbSeamSetFileAttributesW(LPCWSTR path, DWORD attributes)
-{
-    if (Refused("SetFileAttributesW"))
-        return FALSE;
-    return SetFileAttributesW(path, attributes);
-}
-
-HANDLE WINAPI KvbSeamFindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found)
-{
-    if (Refused("FindFirstFileA"))
-        return INVALID_HANDLE_VALUE;
-    return FindFirstFileA(pattern, found);
-}
-
-BOOL WINAPI KvbSeamFindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found)
-{
-    if (Refused("FindNextFileA"))
-        return FALSE;
-    return FindNextFileA(search, found);
-}
-
-HANDLE WINAPI KvbSeamCreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCSTR name)
-{
-    if (Refused("CreateMutexA"))
-        return nullptr;
-    return CreateMutexA(sa, owned, name);
-}
-
-HANDLE WINAPI KvbSeamCreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCWSTR name)
-{
-    if (Refused("CreateMutexW"))
-        return nullptr;
-    return CreateMutexW(sa, owned, name);
-}
-
-HANDLE WINAPI KvbSeamOpenMutexA(DWORD access, BOOL inherit, LPCSTR name)
-{
-    if (Refused("OpenMutexA"))
-        return nullptr;
-    return OpenMutexA(access, inherit, name);
-}
-
-HANDLE WINAPI KvbSeamOpenMutexW(DWORD access, BOOL inherit, LPCWSTR name)
-{
-    if (Refused("OpenMutexW"))
-        return nullptr;
-    return OpenMutexW(access, inherit, name);
-}
-
-DWORD WINAPI KvbSeamWaitForSingleObject(HANDLE h, DWORD ms)
-{
-    if (Refused("WaitForSingleObject"))
-        return WAIT_FAILED;
-    return WaitForSingleObject(h, ms);
-}
-
-HANDLE WINAPI KvbSeamOpenProcess(DWORD access, BOOL inherit, DWORD id)
-{
-    if (Refused("OpenProcess"))
-        return nullptr;
-    return OpenProcess(access, inherit, id);
-}
+KVB_SEAM_CALL(HANDLE, CreateFileA, INVALID_HANDLE_VALUE,
+              (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how, DWORD flags, HANDLE model),
+              (path, access, share, sa, how, flags, model))
+KVB_SEAM_CALL(HANDLE, CreateFileW, INVALID_HANDLE_VALUE,
+              (LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how, DWORD flags, HANDLE model),
+              (path, access, share, sa, how, flags, model))
+KVB_SEAM_CALL(BOOL, ReadFile, FALSE,
+              (HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped),
+              (h, buffer, size, got, overlapped))
+KVB_SEAM_CALL(BOOL, WriteFile, FALSE,
+              (HANDLE h, LPCVOID buffer, DWORD size, LPDWORD put, LPOVERLAPPED overlapped),
+              (h, buffer, size, put, overlapped))
+KVB_SEAM_CALL(DWORD, SetFilePointer, INVALID_SET_FILE_POINTER,
+              (HANDLE h, LONG low, PLONG high, DWORD method),
+              (h, low, high, method))
+KVB_SEAM_CALL(BOOL, SetFilePointerEx, FALSE,
+              (HANDLE h, LARGE_INTEGER to, PLARGE_INTEGER at, DWORD method),
+              (h, to, at, method))
+KVB_SEAM_CALL(BOOL, SetEndOfFile, FALSE, (HANDLE h), (h))
+KVB_SEAM_CALL(BOOL, FlushFileBuffers, FALSE, (HANDLE h), (h))
+KVB_SEAM_CALL(DWORD, GetFileSize, INVALID_FILE_SIZE, (HANDLE h, LPDWORD high), (h, high))
+KVB_SEAM_CALL(BOOL, GetFileSizeEx, FALSE, (HANDLE h, PLARGE_INTEGER size), (h, size))
+KVB_SEAM_CALL(BOOL, GetFileInformationByHandle, FALSE, (HANDLE h, LPBY_HANDLE_FILE_INFORMATION info), (h, info))
+KVB_SEAM_CALL(BOOL, MoveFileExA, FALSE, (LPCSTR from, LPCSTR to, DWORD flags), (from, to, flags))
+KVB_SEAM_CALL(BOOL, MoveFileExW, FALSE, (LPCWSTR from, LPCWSTR to, DWORD flags), (from, to, flags))
+KVB_SEAM_CALL(BOOL, ReplaceFileW, FALSE,
+              (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved),
+              (replaced, replacement, backup, flags, exclude, reserved))
+KVB_SEAM_CALL(BOOL, DeleteFileA, FALSE, (LPCSTR path), (path))
+KVB_SEAM_CALL(BOOL, DeleteFileW, FALSE, (LPCWSTR path), (path))
+KVB_SEAM_CALL(DWORD, GetFileAttributesA, INVALID_FILE_ATTRIBUTES, (LPCSTR path), (path))
+KVB_SEAM_CALL(DWORD, GetFileAttributesW, INVALID_FILE_ATTRIBUTES, (LPCWSTR path), (path))
+KVB_SEAM_CALL(BOOL, SetFileAttributesA, FALSE, (LPCSTR path, DWORD attributes), (path, attributes))
+KVB_SEAM_CALL(BOOL, SetFileAttributesW, FALSE, (LPCWSTR path, DWORD attributes), (path, attributes))
+KVB_SEAM_CALL(HANDLE, FindFirstFileA, INVALID_HANDLE_VALUE,
+              (LPCSTR pattern, LPWIN32_FIND_DATAA found),
+              (pattern, found))
+KVB_SEAM_CALL(BOOL, FindNextFileA, FALSE, (HANDLE search, LPWIN32_FIND_DATAA found), (search, found))
+KVB_SEAM_CALL(HANDLE, CreateMutexA, nullptr,
+              (LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCSTR name),
+              (sa, owned, name))
+KVB_SEAM_CALL(HANDLE, CreateMutexW, nullptr,
+              (LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCWSTR name),
+              (sa, owned, name))
+KVB_SEAM_CALL(HANDLE, OpenMutexA, nullptr, (DWORD access, BOOL inherit, LPCSTR name), (access, inherit, name))
+KVB_SEAM_CALL(HANDLE, OpenMutexW, nullptr, (DWORD access, BOOL inherit, LPCWSTR name), (access, inherit, name))
+KVB_SEAM_CALL(DWORD, WaitForSingleObject, WAIT_FAILED, (HANDLE h, DWORD ms), (h, ms))
+KVB_SEAM_CALL(HANDLE, OpenProcess, nullptr, (DWORD access, BOOL inherit, DWORD id), (access, inherit, id))
 
 UINT WINAPI KvbSeamGetWindowsDirectoryA(LPSTR out, UINT size)
 {
