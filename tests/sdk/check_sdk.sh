@@ -243,26 +243,26 @@ done
 
 # The CMake package: a consumer found through find_package, and one refused (wrong bitness,
 # another major version) at configure time.
-if [ -n "$toolchain" ]; then
-  pkg=$scratch/find_package
-  if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-       -DCMAKE_PREFIX_PATH="$sdk" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
-     "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
-    run_caller find_package "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
+# consumer TAG DIR WHAT CMAKE_ARGS...: the consumer project configured with the arguments into
+# DIR, built, and its caller run beside the SDK's DLL; WHAT names the case when it does not build.
+consumer() {
+  local tag=$1 dir=$2 what=$3
+  shift 3
+  if "$cmake" -S "$source/tests/sdk/consumer" -B "$dir" "$@" -DCALLER_SOURCE="$source/tests/sdk/caller.c" \
+       >"$dir.log" 2>&1 && "$cmake" --build "$dir" >>"$dir.log" 2>&1; then
+    run_caller "$tag" "$dir" caller.exe "$sdk/bin$half/kvbreg32.dll"
   else
-    echo "[find_package] the consumer does not build:"; cat "$pkg.log"; fail=1
+    echo "[$tag] the consumer does not build$what:"; cat "$dir.log"; fail=1
   fi
+}
+if [ -n "$toolchain" ]; then
+  consumer find_package "$scratch/find_package" "" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$sdk"
   # A toolchain file that searches packages only inside its root finds nothing through
   # CMAKE_PREFIX_PATH outside it; the package's own folder, named as kvbreg32_DIR, serves.
-  rooted=$scratch/rooted-toolchain.cmake pkg=$scratch/find_package_dir
+  rooted=$scratch/rooted-toolchain.cmake
   printf '%s\n' "include(\"$toolchain\")" "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)" >"$rooted"
-  if "$cmake" -S "$source/tests/sdk/consumer" -B "$pkg" -DCMAKE_TOOLCHAIN_FILE="$rooted" \
-       -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32" -DCALLER_SOURCE="$source/tests/sdk/caller.c" >"$pkg.log" 2>&1 &&
-     "$cmake" --build "$pkg" >>"$pkg.log" 2>&1; then
-    run_caller kvbreg32_DIR "$pkg" caller.exe "$sdk/bin$half/kvbreg32.dll"
-  else
-    echo "[kvbreg32_DIR] the consumer does not build with a root-only toolchain file:"; cat "$pkg.log"; fail=1
-  fi
+  consumer kvbreg32_DIR "$scratch/find_package_dir" " with a root-only toolchain file" \
+    -DCMAKE_TOOLCHAIN_FILE="$rooted" -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32"
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
 fi
