@@ -3,6 +3,7 @@
 #include "launch/exec_result.h"
 #include "presslog/logwrite.h"
 #include "regdb/fieldtext.h"
+#include "regdb/layout.h"
 
 namespace kvb {
 
@@ -50,7 +51,8 @@ void PressNote::Found(WORD index, const RegistryRecord& record)
 void PressNote::Told(HWND window, BOOL posted)
 {
     entry_.Outcome = static_cast<WORD>(PressOutcome::Told);
-    entry_.Window = HandleToULong(window);
+    // The log keeps the window as the database does: in 32 bits, read back by sign extension.
+    entry_.Window = WindowToStore(window);
     entry_.Result = posted ? 1 : 0;
 }
 

@@ -21,4 +21,10 @@ void EncodeCount(WORD count, BYTE* bytes)
     bytes[kCountOffset + 1] = static_cast<BYTE>(count >> 8);
 }
 
+void EncodeHeader(WORD count, const Preferences& prefs, BYTE* bytes)
+{
+    EncodeCount(count, bytes);
+    CopyMemory(bytes + kPreferencesOffset, &prefs, sizeof prefs);
+}
+
 } // namespace kvb

@@ -18,4 +18,8 @@ DbHeader DecodeHeader(const BYTE* bytes, size_t size);
 // RecordCount as the file stores it: the count's 2 bytes, at bytes[kCountOffset].
 void EncodeCount(WORD count, BYTE* bytes);
 
+// The 280 bytes in front of the records, as the file stores them: the count, then the
+// Preferences block, into bytes[0..kRecordsOffset-1].
+void EncodeHeader(WORD count, const Preferences& prefs, BYTE* bytes);
+
 } // namespace kvb

@@ -120,14 +120,13 @@ void TrimPastCount(HANDLE h)
 
 void InitialHeader(BYTE (&header)[kRecordsOffset])
 {
-    ZeroMemory(header, sizeof header);
     Preferences prefs = {};
     prefs.PollingState = 1;
     prefs.DefaultApp = -1;
     prefs.Unnamed8 = 1;
     prefs.Unnamed10 = 1;
     prefs.Unnamed12 = 1;
-    CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
+    EncodeHeader(0, prefs, header);
 }
 
 HANDLE OpenRegDBToRead(const Deadline& deadline)
@@ -199,17 +198,17 @@ WORD ReadCount(HANDLE h)
     return DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes)).count;
 }
 
-bool WriteCount(HANDLE h, WORD count)
-{
-    BYTE bytes[kCountOffset + kCountSize];
-    EncodeCount(count, bytes);
-    return WriteDbAt(h, kCountOffset, bytes + kCountOffset, kCountSize);
-}
-
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
     BYTE bytes[kRecordsOffset];
     *prefs = DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes)).prefs;
+}
+
+bool WriteHeader(HANDLE h, WORD count, const Preferences& prefs)
+{
+    BYTE bytes[kRecordsOffset];
+    EncodeHeader(count, prefs, bytes);
+    return WriteDbAt(h, 0, bytes, sizeof bytes);
 }
 
 bool WritePreferences(HANDLE h, const Preferences* prefs)
@@ -234,11 +233,7 @@ bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& pre
     WORD count = ReadCount(h);
     if (count == kMaxRecordCount)
         return false;
-    // The count and the block are neighbours: one write of the 280 bytes in front.
-    BYTE header[kRecordsOffset];
-    EncodeCount(static_cast<WORD>(count + 1), header);
-    CopyMemory(header + kPreferencesOffset, &prefs, sizeof prefs);
-    return WriteRecords(h, count, 1, &record) && WriteDbAt(h, 0, header, sizeof header);
+    return WriteRecords(h, count, 1, &record) && WriteHeader(h, static_cast<WORD>(count + 1), prefs);
 }
 
 void LoadPreferences(Preferences* prefs, const Deadline& deadline)

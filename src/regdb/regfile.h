@@ -37,10 +37,12 @@ bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
 
 // RecordCount; 0 for a file of fewer than 2 bytes.
 WORD ReadCount(HANDLE h);
-bool WriteCount(HANDLE h, WORD count);
 // Zeroes the block, then fills what the file holds.
 void ReadPreferences(HANDLE h, Preferences* prefs);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
+// RecordCount and the Preferences block together, in one write of the 280 bytes: a call
+// stopped there leaves both old or both new.
+bool WriteHeader(HANDLE h, WORD count, const Preferences& prefs);
 // Records first..first+n-1; the bytes the file does not hold read as zero.
 void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);

@@ -127,7 +127,7 @@ bool WriteKeptRecords(HANDLE from, HANDLE to, const Removal& removal)
             return false;
         kept += keptHere;
     }
-    return WriteCount(to, static_cast<WORD>(kept)) && WritePreferences(to, &prefs) && EndFileAt(to, RecordOffset(kept));
+    return WriteHeader(to, static_cast<WORD>(kept), prefs) && EndFileAt(to, RecordOffset(kept));
 }
 
 // Rewrites the file where it is, with one write of the whole new contents: a process
@@ -145,8 +145,7 @@ bool RewriteInPlace(HANDLE file, const Removal& removal)
         ReadRecords(file, 0, removal.count, records);
         Preferences prefs = removal.prefs;
         DWORD kept = DropNamedRecords(records, removal.count, 0, removal.sameName, prefs);
-        EncodeCount(static_cast<WORD>(kept), bytes);
-        CopyMemory(bytes + kPreferencesOffset, &prefs, sizeof prefs);
+        EncodeHeader(static_cast<WORD>(kept), prefs, bytes);
         return WriteDbAt(file, 0, bytes, RecordOffset(kept)) && EndFileAt(file, RecordOffset(kept));
     }
     // A kept record never moves to a later place, so the window can compact the file
