@@ -26,6 +26,21 @@
  * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
  * DLL and look the functions up by their undecorated names or their ordinals.
  *
+ * <b>Ordinals.</b> Each export keeps its ordinal in every release; there is no ordinal 1.
+ * | Ordinal | Export | Ordinal | Export |
+ * |---|---|---|---|
+ * | 2 | InstallLaunchApp() | 12 | InstallLaunchAppW() |
+ * | 3 | RegisterLaunchApp() | 13 | RegisterLaunchAppW() |
+ * | 4 | UnregisterLaunchApp() | 14 | UnregisterLaunchAppW() |
+ * | 5 | PushLaunchPending() | 15 | PushLaunchPendingW() |
+ * | 6 | SetPollingState() | 16 | IsAppAloneW() |
+ * | 7 | IsAppAlone() | 17 | LaunchApplicationW() |
+ * | 8 | CheckPollingState() | 18 | LaunchExeW() |
+ * | 9 | LaunchApplication() | 19 | LaunchApplicationEx() |
+ * | 10 | LaunchExe() | 20 | LaunchApplicationExW() |
+ * | 11 | UpdateButtonSupport() | 21 | GetButtonPress() |
+ * | | | 22 | GetButtonPressW() |
+ *
  * @anchor call_rules
  * <h2>What every call has in common</h2>
  *
