@@ -13,7 +13,8 @@
 # (the 32-bit build tree, which takes in the 64-bit half), BUILD_DIR when unset;
 # KVB_SDK_HALVES says which halves it holds ("x86" or "x86 x64").
 # Each shipped file has its symbols beside it: NAME.pdb (KVB_SDK_SYMBOLS=pdb, a clang build,
-# whose DLL the SDK ships as the build left it, the one the suite tests) or NAME.debug (debug).
+# whose DLL the SDK ships as the build left it, the one the suite tests) or NAME.debug
+# (KVB_SDK_SYMBOLS=debug, a GCC build, stripped as it is installed).
 # usage: check_sdk.sh BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM
 # The Microsoft-format tools and the rest come in the environment: KVB_CLANG, KVB_LLD_LINK,
 # KVB_LLVM_DLLTOOL, KVB_LLVM_READOBJ, KVB_OBJCOPY, KVB_PKG_CONFIG, KVB_TOOLCHAIN.
