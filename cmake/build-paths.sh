@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The compiler and linker launcher that keeps the build's folders out of what it makes.
-# usage: build-paths.sh EPOCH ROOT... -- COMMAND ARGS...
+# usage: build-paths.sh EPOCH [ROOT...] -- COMMAND ARGS...
 # Every ROOT (the source tree, and the build tree when it lies outside it) in COMMAND's
 # arguments is given relative to the folder it runs in: clang records its whole command
 # line in the CodeView build information, lld its own in the PDB, and both keep the paths
