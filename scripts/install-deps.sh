@@ -15,6 +15,14 @@ command -v cppcheck >/dev/null || need+=(cppcheck)
 command -v clang >/dev/null || need+=(clang)
 command -v lld-link >/dev/null || need+=(lld)
 { command -v llvm-dlltool >/dev/null && command -v llvm-readobj >/dev/null; } || need+=(llvm)
+# The release: the zip (zip, and unzip for its tests), its Authenticode signatures
+# (osslsigncode; openssl makes the tests' throwaway certificates) and the PDB test (llvm-pdbutil,
+# of llvm above).
+command -v zip >/dev/null || need+=(zip)
+command -v unzip >/dev/null || need+=(unzip)
+command -v osslsigncode >/dev/null || need+=(osslsigncode)
+command -v openssl >/dev/null || need+=(openssl)
+command -v llvm-pdbutil >/dev/null || need+=(llvm)
 # The SDK test builds a consumer through its pkg-config file.
 command -v pkg-config >/dev/null || need+=(pkg-config)
 # The example setup programs' tests build an NSIS installer and a Windows Installer package

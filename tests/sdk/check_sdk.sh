@@ -12,16 +12,19 @@
 # x64, with CC and the Wine prefix of that bitness). The SDK is the install of KVB_SDK_TREE
 # (the 32-bit build tree, which takes in the 64-bit half), BUILD_DIR when unset;
 # KVB_SDK_HALVES says which halves it holds ("x86" or "x86 x64").
+# Each shipped file has its symbols beside it: NAME.pdb (KVB_SDK_SYMBOLS=pdb, a clang build,
+# whose DLL the SDK ships as the build left it, the one the suite tests) or NAME.debug
+# (KVB_SDK_SYMBOLS=debug, a GCC build, stripped as it is installed).
 # usage: check_sdk.sh BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM
 # The Microsoft-format tools and the rest come in the environment: KVB_CLANG, KVB_LLD_LINK,
-# KVB_LLVM_DLLTOOL, KVB_LLVM_READOBJ, KVB_OBJCOPY, KVB_CPACK, KVB_PKG_CONFIG, KVB_TOOLCHAIN.
+# KVB_LLVM_DLLTOOL, KVB_LLVM_READOBJ, KVB_OBJCOPY, KVB_PKG_CONFIG, KVB_TOOLCHAIN.
 set -u
 if [ $# -ne 9 ]; then
   echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION CC WINE_RUN SCRATCH CMAKE OBJDUMP NM" >&2
   exit 2
 fi
 build=$1 source=$2 version=$3 cc=$4 wine_run=$5 scratch=$6 cmake=$7 objdump=$8 nm=$9
-arch=${KVB_SDK_ARCH:-x86} tree=${KVB_SDK_TREE:-$build} halves=${KVB_SDK_HALVES:-x86}
+arch=${KVB_SDK_ARCH:-x86} tree=${KVB_SDK_TREE:-$build} halves=${KVB_SDK_HALVES:-x86} symbols=${KVB_SDK_SYMBOLS:-pdb}
 # What differs between the halves: folder, module definition, Microsoft target and tools.
 case $arch in
   x86) half= def=kvbreg32.def target=i686-w64-windows-gnu machine=i386 safeseh=/safeseh ;;
@@ -54,9 +57,11 @@ want_files=$({
     setup/example/demo_scan.nsi setup/example/demo_scan.wxs
   for h in $halves; do
     d=; [ "$h" = x64 ] && d=/x64
-    printf '%s\n' bin$d/kvbenrol.exe bin$d/kvbenrol.exe.debug bin$d/kvbreg.exe bin$d/kvbreg.exe.debug \
-      bin$d/kvbreg32.dll bin$d/kvbreg32.dll.debug lib$d/kvbreg32.def lib$d/kvbreg32.lib lib$d/libkvbreg32.dll.a \
-      lib$d/pkgconfig/kvbreg32.pc
+    for f in kvbenrol.exe kvbreg.exe kvbreg32.dll; do
+      printf '%s\n' "bin$d/$f"
+      if [ "$symbols" = pdb ]; then printf '%s\n' "bin$d/${f%.*}.pdb"; else printf '%s\n' "bin$d/$f.debug"; fi
+    done
+    printf '%s\n' lib$d/kvbreg32.def lib$d/kvbreg32.lib lib$d/libkvbreg32.dll.a lib$d/pkgconfig/kvbreg32.pc
   done; } | LC_ALL=C sort)
 all_files=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 got_files=$(printf '%s\n' "$all_files" | grep -v '^doc/html/')
@@ -169,7 +174,7 @@ for build_as in "dlla:-L$sdk/lib$half -lkvbreg32" "lib:$sdk/lib$half/kvbreg32.li
 done
 
 clang=${KVB_CLANG:-clang} lld_link=${KVB_LLD_LINK:-lld-link} llvm_dlltool=${KVB_LLVM_DLLTOOL:-llvm-dlltool}
-readobj=${KVB_LLVM_READOBJ:-llvm-readobj} objcopy=${KVB_OBJCOPY:-objcopy} cpack=${KVB_CPACK:-cpack}
+readobj=${KVB_LLVM_READOBJ:-llvm-readobj} objcopy=${KVB_OBJCOPY:-objcopy}
 pkg_config=${KVB_PKG_CONFIG:-pkg-config} toolchain=${KVB_TOOLCHAIN:-}
 
 # Runs a built caller beside a copy of the DLL; the caller's exit code is its failure count.
@@ -180,10 +185,20 @@ run_caller() {   # tag dir exe dll
   if [ "$rc" != 0 ]; then echo "[$1] $3 exited with $rc"; fail=1; fi
 }
 
-# The shipped binaries are stripped; each names its debug file, which holds the symbols.
+# The shipped binaries are stripped; each names its symbols' file. A PDB is named by the
+# CodeView debug entry, by its file name alone (the PDB test checks its contents), and the
+# files are those of the build tree, byte for byte: what ships is what the suite tested.
 for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
   bin=$sdk/bin$half/$f
-  if "$objdump" -h "$bin" | grep -q '\.debug_info'; then echo "bin/$f is not stripped"; fail=1; fi
+  if "$objdump" -h "$bin" | grep -q '\.debug_'; then echo "bin/$f is not stripped"; fail=1; fi
+  if [ "$symbols" = pdb ]; then
+    pdb=$("$readobj" --coff-debug-directory "$bin" | sed -n 's/^ *PDBFileName: //p')
+    [ "$pdb" = "${f%.*}.pdb" ] || { echo "bin/$f's debug entry names the PDB \"$pdb\", not ${f%.*}.pdb"; fail=1; }
+    [ -s "$sdk/bin$half/${f%.*}.pdb" ] || { echo "no bin/${f%.*}.pdb"; fail=1; }
+    built=$build/bin/$f
+    cmp -s "$bin" "$built" || { echo "bin$half/$f differs from the tested $built"; fail=1; }
+    continue
+  fi
   if ! "$objdump" -h "$bin.debug" 2>/dev/null | grep -q '\.debug_info'; then
     echo "bin/$f.debug holds no debug information"; fail=1
   fi
@@ -306,11 +321,11 @@ else
   echo "[pkg-config] kvbreg32.pc is not found or not usable in $pclib"; fail=1
 fi
 
-# The release zip: the installed files, byte for byte, under a folder of its own name, which
-# says the halves it holds (kvbreg32-VERSION-windows-x86-x64), with SHA256SUMS beside it; the
-# Microsoft-built caller runs from its bin/.
+# The release zip, unsigned: the installed files, byte for byte, under a folder of its own
+# name, which says the halves it holds (kvbreg32-VERSION-windows-x86-x64), with SHA256SUMS and
+# SHA256SUMS.unsigned beside it; the Microsoft-built caller runs from its bin/.
 zipname=kvbreg32-$version-windows-$(printf '%s' "$halves" | tr ' ' '-')
-if "$cpack" --config "$tree/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" 2>&1 &&
+if env -u KVB_SIGN_PFX -u KVB_SIGN_PKCS11_MODULE bash "$tree/package/release.sh" "$scratch/dist" >"$scratch/release.log" 2>&1 &&
    [ -f "$scratch/dist/$zipname.zip" ]; then
   mkdir -p "$scratch/unzipped"
   (cd "$scratch/unzipped" && "$cmake" -E tar xf "$scratch/dist/$zipname.zip")
@@ -335,16 +350,24 @@ if "$cpack" --config "$tree/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpa
   else
     echo "[zip] no Microsoft-built caller to run from it"; fail=1
   fi
-  # SHA256SUMS names the zip alone, with its hash, in the form sha256sum checks.
+  # SHA256SUMS names the zip and SHA256SUMS.unsigned, with their hashes, in the form sha256sum
+  # checks; SHA256SUMS.unsigned every DLL and program of the zip (unsigned here, so as zipped).
   sums=$scratch/dist/SHA256SUMS
   if [ ! -f "$sums" ]; then
     echo "[zip] no SHA256SUMS beside $zipname.zip"; fail=1
   else
-    [ "$(awk '{print $2}' "$sums")" = "$zipname.zip" ] || { echo "[zip] SHA256SUMS names other files:"; cat "$sums"; fail=1; }
+    [ "$(awk '{print $2}' "$sums" | tr '\n' ' ')" = "$zipname.zip SHA256SUMS.unsigned " ] ||
+      { echo "[zip] SHA256SUMS names other files:"; cat "$sums"; fail=1; }
     (cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS) || { echo "[zip] SHA256SUMS does not match the zip"; fail=1; }
   fi
+  want_pe=$(printf '%s\n' "$all_files" | grep -E '\.(dll|exe)$' | sed "s|^|$zipname/|")
+  if [ "$(awk '{print $2}' "$scratch/dist/SHA256SUMS.unsigned" 2>/dev/null)" != "$want_pe" ]; then
+    echo "[zip] SHA256SUMS.unsigned does not name each DLL and program:"; cat "$scratch/dist/SHA256SUMS.unsigned"; fail=1
+  fi
+  (cd "$scratch/unzipped" && sha256sum --quiet -c "$scratch/dist/SHA256SUMS.unsigned") ||
+    { echo "[zip] SHA256SUMS.unsigned does not match the zipped files"; fail=1; }
 else
-  echo "[zip] cpack did not make $zipname.zip:"; ls "$scratch/dist" 2>/dev/null; cat "$scratch/cpack.log"; fail=1
+  echo "[zip] the release did not make $zipname.zip:"; ls "$scratch/dist" 2>/dev/null; cat "$scratch/release.log"; fail=1
 fi
 
 [ $fail = 0 ] && echo "the installed SDK ($halves) and its zip work for $arch C callers (MinGW, Microsoft-style, find_package, pkg-config)"

@@ -71,7 +71,7 @@ DbSnapshot ReadLiveDb()
     }
     // Held for the read alone, so that no change of the library's is seen half-made.
     // cppcheck-suppress unreadVariable
-    const kvb::RegDbLock held(kvb::Deadline(kvb::kReadCallBoundMs));
+    const kvb::RegDbLock held{kvb::Deadline(kvb::kReadCallBoundMs)};
     return ReadDbFile(path);
 }
 

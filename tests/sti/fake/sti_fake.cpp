@@ -116,7 +116,8 @@ R STDMETHODCALLTYPE NotExpected(IStillImageW*, Args...)
     return static_cast<R>(E_NOTIMPL);
 }
 
-const IStillImageWVtbl kVtbl = {
+// Unused by the build without StiCreateInstance.
+[[maybe_unused]] const IStillImageWVtbl kVtbl = {
     QueryInterface,
     AddRef,
     Release,
