@@ -40,8 +40,8 @@ bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
 WORD ReadCount(HANDLE h);
 // Zeroes the block, then fills what the file holds.
 void ReadPreferences(HANDLE h, Preferences* prefs);
-// RecordCount and the Preferences block from one read of the 280 bytes, as the two reads
-// above would give them.
+// RecordCount and the Preferences block from one read of the 280 bytes, as ReadCount and
+// ReadPreferences give them.
 DbHeader ReadHeader(HANDLE h);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
 // RecordCount and the Preferences block together, in one write of the 280 bytes: a call

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A RegistryList: the records of one call in zero-filled, movable global memory,
-// locked while the guard lives and freed when it goes.
+// locked while the guard lives and freed when it goes. The window that scans read
+// records through, and the scan itself.
 #pragma once
 #include "regdb/regfile.h"
 
