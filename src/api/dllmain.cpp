@@ -2,6 +2,7 @@
 #include "launch/handover.h"
 #include "presslog/loglock.h"
 #include "regdb/dblock.h"
+#include "regdb/reglist.h"
 
 // No DisableThreadLibraryCalls: with the C++ runtime linked in statically, its
 // per-thread data needs the thread notifications.
@@ -17,6 +18,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         kvb::CloseHandover();
         kvb::CloseRegDbLock();
         kvb::ClosePressLogLock();
+        kvb::FreeKeptWindow();
         break;
     default:
         break;

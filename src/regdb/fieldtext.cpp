@@ -52,6 +52,26 @@ bool IsPlainText(const char* text)
     return true;
 }
 
+// A press compares every record's field with its text: four bytes at a time, most records
+// are told apart by their first or second group of four without a look at each byte.
+DWORD Load4(const char* p)
+{
+    DWORD v;
+    CopyMemory(&v, p, sizeof v);
+    return v;
+}
+
+// FoldAscii on each of the four bytes: a to z lose 0x20, every other byte stays. A byte's
+// low seven bits plus 0x1F reach 0x80 from 'a' on, plus 0x05 from '{' on; neither sum
+// carries into the next byte, and a byte of 0x80 or more is no letter.
+DWORD Fold4(DWORD w)
+{
+    constexpr DWORD kOnes = 0x01010101u;
+    DWORD low7 = w & 0x7F7F7F7Fu;
+    DWORD letters = (low7 + 0x1F * kOnes) & ~(low7 + 0x05 * kOnes) & ~w & 0x80808080u;
+    return w - (letters >> 2);
+}
+
 } // namespace
 
 TextMatcher::TextMatcher(const char* text, LetterCase letterCase)
@@ -95,7 +115,11 @@ bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size
 {
     if (textLength > size)
         return false;
-    for (size_t i = 0; i < textLength; ++i)
+    size_t i = 0;
+    for (; i + 4 <= textLength; i += 4)
+        if (Fold4(Load4(field + i)) != Fold4(Load4(text + i)))
+            return false;
+    for (; i < textLength; ++i)
         if (FoldAscii(field[i]) != FoldAscii(text[i]))
             return false;
     // Equal so far: the field's text must end where the text does.

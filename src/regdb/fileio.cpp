@@ -13,8 +13,12 @@ bool SeekTo(HANDLE h, DWORD offset)
 bool ReadAt(HANDLE h, DWORD offset, void* buffer, DWORD size, DWORD& got)
 {
     got = 0;
-    if (!SeekTo(h, offset))
-        return false;
+    return SeekTo(h, offset) && ReadHere(h, buffer, size, got);
+}
+
+bool ReadHere(HANDLE h, void* buffer, DWORD size, DWORD& got)
+{
+    got = 0;
     while (got < size) {
         DWORD n = 0;
         if (!ReadFile(h, static_cast<BYTE*>(buffer) + got, size - got, &n, nullptr))

@@ -46,6 +46,22 @@ DWORD ReadDbAt(HANDLE h, DWORD offset, void* buffer, DWORD size)
     return got;
 }
 
+// The same from the current file position.
+DWORD ReadDbHere(HANDLE h, void* buffer, DWORD size)
+{
+    DWORD got = 0;
+    if (!ReadHere(h, buffer, size, got))
+        NoteReadFailure(h);
+    return got;
+}
+
+// What a read of `size` bytes into `records` left: the rest zeroed; true when all came.
+bool ZeroPastRead(RegistryRecord* records, DWORD size, DWORD got)
+{
+    ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
+    return got == size;
+}
+
 HANDLE OpenExisting(const char* path, DWORD access)
 {
     // Other processes read and write the file between our opens, and a removal moves a
@@ -200,8 +216,13 @@ WORD ReadCount(HANDLE h)
 
 void ReadPreferences(HANDLE h, Preferences* prefs)
 {
+    *prefs = ReadHeader(h).prefs;
+}
+
+DbHeader ReadHeader(HANDLE h)
+{
     BYTE bytes[kRecordsOffset];
-    *prefs = DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes)).prefs;
+    return DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes));
 }
 
 bool WriteHeader(HANDLE h, WORD count, const Preferences& prefs)
@@ -216,11 +237,16 @@ bool WritePreferences(HANDLE h, const Preferences* prefs)
     return WriteDbAt(h, kPreferencesOffset, prefs, sizeof *prefs);
 }
 
-void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
+bool ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records)
 {
     DWORD size = n * kRecordSize;
-    DWORD got = n ? ReadDbAt(h, RecordOffset(first), records, size) : 0;
-    ZeroMemory(reinterpret_cast<BYTE*>(records) + got, size - got);
+    return ZeroPastRead(records, size, n ? ReadDbAt(h, RecordOffset(first), records, size) : 0);
+}
+
+bool ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records)
+{
+    DWORD size = n * kRecordSize;
+    return ZeroPastRead(records, size, n ? ReadDbHere(h, records, size) : 0);
 }
 
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)

@@ -6,6 +6,7 @@
 #include "regdb/dblock.h"
 #include "regdb/fileio.h"
 #include "regdb/filehandle.h"
+#include "regdb/header.h"
 #include "regdb/layout.h"
 
 namespace kvb {
@@ -39,12 +40,19 @@ bool WriteDbAt(HANDLE h, DWORD offset, const void* buffer, DWORD size);
 WORD ReadCount(HANDLE h);
 // Zeroes the block, then fills what the file holds.
 void ReadPreferences(HANDLE h, Preferences* prefs);
+// RecordCount and the Preferences block from one read of the 280 bytes, as ReadCount and
+// ReadPreferences give them.
+DbHeader ReadHeader(HANDLE h);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
 // RecordCount and the Preferences block together, in one write of the 280 bytes: a call
 // stopped there leaves both old or both new.
 bool WriteHeader(HANDLE h, WORD count, const Preferences& prefs);
-// Records first..first+n-1; the bytes the file does not hold read as zero.
-void ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
+// Records first..first+n-1; the bytes the file does not hold read as zero. True when the
+// file held all of them.
+bool ReadRecords(HANDLE h, DWORD first, DWORD n, RegistryRecord* records);
+// The next n records from where the file position stands, as ReadRecords reads them: for
+// a caller whose last read of the handle was whole and left it where these begin.
+bool ReadNextRecords(HANDLE h, DWORD n, RegistryRecord* records);
 bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records);
 // Adds the record after the last counted one, then raises RecordCount and writes
 // `prefs` with it, in one write; false when nothing was appended. The record is written

@@ -73,9 +73,6 @@ SHORT DefaultWithinRecords(SHORT app, WORD count)
     return app;
 }
 
-// Records are moved through a window of this many at a time (see kScanWindowRecords).
-constexpr DWORD kRemovalWindowRecords = kScanWindowRecords;
-
 // One removal's work: the name, the records counted when it began, the Preferences it
 // writes, and the window the records move through.
 struct Removal {
@@ -114,14 +111,19 @@ bool EndFileAt(HANDLE file, DWORD size)
 }
 
 // Writes into `to` the kept records of `from` in their order, then the count and the
-// Preferences block, and ends `to` there. False when a write failed.
+// Preferences block, and ends `to` there. False when a write failed. From another file
+// each window is read where the last one ended while the reads are whole; within the
+// same file the writes move the position, and each is read at its own offset.
 bool WriteKeptRecords(HANDLE from, HANDLE to, const Removal& removal)
 {
     Preferences prefs = removal.prefs;
     DWORD kept = 0;
+    bool positioned = false;   // the position of `from` is where this window starts
     for (DWORD first = 0; first < removal.count; first += removal.windowRecords) {
         DWORD n = removal.count - first < removal.windowRecords ? removal.count - first : removal.windowRecords;
-        ReadRecords(from, first, n, removal.window);
+        positioned = (positioned ? ReadNextRecords(from, n, removal.window)
+                                 : ReadRecords(from, first, n, removal.window)) &&
+                     from != to;
         DWORD keptHere = DropNamedRecords(removal.window, n, first, removal.sameName, prefs);
         if (!WriteRecords(to, kept, keptHere, removal.window))
             return false;
@@ -223,11 +225,10 @@ bool ReplaceWithout(RegDbHandle& file, const Removal& removal, const Deadline& d
 // only the default is put right. True when the records went; `file` is closed either way.
 bool RemoveFromFile(const RegDbLock& held, RegDbHandle& file, const TextMatcher& sameName, DefaultFirst defaultFirst)
 {
-    WORD count = ReadCount(file.get());
-    DWORD windowRecords = count < kRemovalWindowRecords ? (count ? count : 1) : kRemovalWindowRecords;
-    RegistryList window(windowRecords);
-    Removal removal = {sameName, count, {}, window.records(), windowRecords};
-    ReadPreferences(file.get(), &removal.prefs);
+    const DbHeader header = ReadHeader(file.get());
+    const WORD count = header.count;
+    RecordWindow window;
+    Removal removal = {sameName, count, header.prefs, window.records(), kScanWindowRecords};
     const SHORT storedDefault = removal.prefs.DefaultApp;
     if (defaultFirst == DefaultFirst::WithinRecords)
         removal.prefs.DefaultApp = DefaultWithinRecords(removal.prefs.DefaultApp, count);
@@ -263,12 +264,11 @@ BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaul
 
 SHORT CheckDefaultApplication(const RegDbSession& db)
 {
-    Preferences prefs = {};
-    WORD count = 0;
-    if (db.valid()) {
-        ReadPreferences(db.file(), &prefs);
-        count = ReadCount(db.file());
-    }
+    DbHeader header = {};
+    if (db.valid())
+        header = ReadHeader(db.file());
+    Preferences& prefs = header.prefs;
+    const WORD count = header.count;
     prefs.DefaultApp = DefaultWithinRecords(prefs.DefaultApp, count);
     if (db.valid())
         WritePreferences(db.file(), &prefs);

@@ -5,16 +5,27 @@
 namespace kvb {
 namespace {
 
-HGLOBAL AllocateZeroed(DWORD size)
+// Test builds only: memory that cannot be had, on demand.
+bool MemoryRefused()
 {
 #ifdef KVB_FAULT_INJECTION
-    // Test builds only: memory that cannot be had, on demand.
     char value[8];
-    if (GetEnvironmentVariableA("KVB_FAIL_REGISTRY_LIST", value, sizeof value) > 0)
-        return nullptr;
+    return GetEnvironmentVariableA("KVB_FAIL_REGISTRY_LIST", value, sizeof value) > 0;
+#else
+    return false;
 #endif
-    return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
 }
+
+HGLOBAL AllocateZeroed(DWORD size)
+{
+    return MemoryRefused() ? nullptr : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+}
+
+constexpr DWORD kWindowBytes = kScanWindowRecords * kRecordSize;
+
+// The window kept for the process while no call uses it; null while one does, or before
+// the first.
+void* volatile g_keptWindow;
 
 } // namespace
 
@@ -37,6 +48,35 @@ RegistryList::~RegistryList()
         GlobalUnlock(memory_);
     if (memory_)
         GlobalFree(memory_);
+}
+
+RecordWindow::RecordWindow()
+    : records_(nullptr)
+{
+    if (MemoryRefused()) {
+        TraceError("kvbreg32: memory for the records cannot be had (error %lu)\n", ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    void* block = InterlockedExchangePointer(&g_keptWindow, nullptr);
+    if (!block)
+        block = HeapAlloc(GetProcessHeap(), 0, kWindowBytes);
+    if (!block)
+        TraceError("kvbreg32: memory for the records cannot be had (error %lu)\n", ERROR_NOT_ENOUGH_MEMORY);
+    records_ = static_cast<RegistryRecord*>(block);
+}
+
+RecordWindow::~RecordWindow()
+{
+    // Kept for the next call, unless another thread's window was kept meanwhile.
+    if (records_ && InterlockedCompareExchangePointer(&g_keptWindow, records_, nullptr) != nullptr)
+        HeapFree(GetProcessHeap(), 0, records_);
+}
+
+void FreeKeptWindow()
+{
+    void* block = InterlockedExchangePointer(&g_keptWindow, nullptr);
+    if (block)
+        HeapFree(GetProcessHeap(), 0, block);
 }
 
 } // namespace kvb

@@ -8,6 +8,9 @@
 // holds one CoInitialize/CoUninitialize pair as well. In the era the button support
 // update is timed too: what its records add to it beside reading the file once and
 // writing one value per application.
+// Each call and its floors are timed in turn, one run of each per round; each row gives
+// both medians with their spread, their ratio and the runs, and a table at the end gives
+// every call's ratio at each size.
 // usage: kvbbench [SIZE...] [update SIZE...]
 //        (default 1000 10000 65000; in the era the update at 1000 and 65535)
 #include "kvbreg32.h"
@@ -35,18 +38,45 @@ double NowUs()
     return now.QuadPart * 1e6 / frequency.QuadPart;
 }
 
-// Median time of `op`, with `prepare` (untimed) before each run.
-double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& op)
+// How a measured step behaved over its runs: the median, and how stable it was (half the
+// distance between the first and the third quartile, in % of the median).
+struct Stat {
+    double us;
+    double spread;
+};
+
+Stat StatOf(std::vector<double> times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        double start = NowUs();
-        op();
-        times.push_back(NowUs() - start);
-    }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    size_t n = times.size();
+    double median = times[n / 2];
+    double spread = median > 0 ? (times[(3 * n) / 4] - times[n / 4]) / 2 / median * 100 : 0;
+    return {median, spread};
+}
+
+// One step to time, with `prepare` (untimed) before each run.
+struct Step {
+    std::function<void()> prepare;
+    std::function<void()> op;
+};
+
+// The steps timed in turn, one run of each per round, so that what the rest of the machine
+// does meanwhile falls on the call and its floors alike: the ratio stays meaningful on a
+// busy machine, where medians taken one after the other drift apart.
+std::vector<Stat> Interleaved(int runs, const std::vector<Step>& steps)
+{
+    std::vector<std::vector<double>> times(steps.size());
+    for (int i = 0; i < runs; ++i)
+        for (size_t s = 0; s < steps.size(); ++s) {
+            steps[s].prepare();
+            double start = NowUs();
+            steps[s].op();
+            times[s].push_back(NowUs() - start);
+        }
+    std::vector<Stat> stats;
+    for (auto& t : times)
+        stats.push_back(StatOf(t));
+    return stats;
 }
 
 std::string Name(unsigned i) { char s[32]; std::snprintf(s, sizeof s, "App%05u", i); return s; }
@@ -137,12 +167,77 @@ void ComPair()
     CoUninitialize();
 }
 
-struct Row { const char* call; double us; double floorUs; };
+struct Row {
+    const char* call;
+    Stat us;
+    Stat floorUs;
+    int runs;
+};
+
+// Every row printed, for the table of ratios by size at the end.
+struct Ratio {
+    std::string call;
+    unsigned count;
+    Row row;
+};
+std::vector<Ratio> g_ratios;
+
+constexpr double kGoal = 1.5;
 
 void PrintRows(unsigned count, const std::vector<Row>& rows)
 {
-    for (const auto& r : rows)
-        std::printf("%-8u %-52s %12.0f %12.0f %7.2f\n", count, r.call, r.us, r.floorUs, r.us / r.floorUs);
+    for (const auto& r : rows) {
+        std::printf("%-8u %-52s %10.0f %4.0f%% %10.0f %4.0f%% %7.2f %4d\n", count, r.call, r.us.us, r.us.spread,
+                    r.floorUs.us, r.floorUs.spread, r.us.us / r.floorUs.us, r.runs);
+        g_ratios.push_back({r.call, count, r});
+    }
+    std::fflush(stdout);
+}
+
+// A row for the call `stats[0]` beside each floor that follows it.
+void AddRows(std::vector<Row>& rows, int runs, const std::vector<Stat>& stats, std::initializer_list<const char*> names)
+{
+    size_t floor = 1;
+    for (const char* name : names)
+        rows.push_back({name, stats[0], stats[floor++], runs});
+}
+
+// Each call's ratio at every size measured, one line per call, the sizes side by side;
+// a ratio above the goal is marked.
+void PrintRatios()
+{
+    std::vector<unsigned> counts;
+    std::vector<std::string> calls;
+    for (const auto& r : g_ratios) {
+        if (std::find(counts.begin(), counts.end(), r.count) == counts.end())
+            counts.push_back(r.count);
+        if (std::find(calls.begin(), calls.end(), r.call) == calls.end())
+            calls.push_back(r.call);
+    }
+    std::printf("\nratio to the floor by records (runs; spread of the call's and the floor's median; * above %.1fx)\n",
+                kGoal);
+    std::printf("%-52s", "call");
+    for (unsigned c : counts)
+        std::printf(" %24u", c);
+    std::printf("\n");
+    for (const auto& call : calls) {
+        std::printf("%-52s", call.c_str());
+        for (unsigned c : counts) {
+            auto found = std::find_if(g_ratios.begin(), g_ratios.end(),
+                                      [&](const Ratio& r) { return r.call == call && r.count == c; });
+            if (found == g_ratios.end()) {
+                std::printf(" %24s", "-");
+                continue;
+            }
+            const Row& r = found->row;
+            double ratio = r.us.us / r.floorUs.us;
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2f%s (%d; %.0f%%/%.0f%%)", ratio, ratio > kGoal ? "*" : " ", r.runs,
+                          r.us.spread, r.floorUs.spread);
+            std::printf(" %24s", cell);
+        }
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -163,7 +258,7 @@ void EraRows(unsigned count, HWND window)
     Bytes base = MakeDb(prefs, Records(count));
     const DWORD size = static_cast<DWORD>(base.size());
     Floor floor{std::vector<uint8_t>(size)};
-    int runs = count >= 50000 ? 9 : 21;
+    int runs = count >= 50000 ? 15 : 31;
     std::string last = Name(count - 1), lastPath = Path(count - 1), middle = Name(count / 2);
     const std::string newPath = "C:\\New\\new.exe";
     int added = 0, floorAdded = 0;
@@ -197,38 +292,41 @@ void EraRows(unsigned count, HWND window)
 
     std::vector<Row> rows;
     CoInitialize(nullptr);
-    rows.push_back({"era, COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
-                    Median(runs, restoreNew, appendFloor)});
+    AddRows(rows, runs, Interleaved(runs, {{restoreNew, install}, {restoreNew, appendFloor}}),
+            {"era, COM: InstallLaunchApp, append"});
     restore();
-    rows.push_back({"era, COM: InstallLaunchApp, update of the last record", Median(runs, [] {}, update),
-                    Median(runs, [] {}, updateFloor)});
+    auto nothing = [] {};
+    AddRows(rows, runs, Interleaved(runs, {{nothing, update}, {nothing, updateFloor}}),
+            {"era, COM: InstallLaunchApp, update of the last record"});
     // A scanning application's window: the service's "ScannerButton" is taken off the queue between runs.
     MSG msg;
     auto drain = [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} };
-    double registration = Median(runs, drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); });
-    rows.push_back({"era, COM: RegisterLaunchApp, update of the last record", registration,
-                    Median(runs, drain, updateFloor)});
-    // Its floor with the two posts the call must make: "NewRegistry" to every top-level
-    // window and "ScannerButton" to the registering one.
+    // Its floor also with the two posts the call must make: "NewRegistry" to every
+    // top-level window and "ScannerButton" to the registering one.
     const UINT newRegistry = RegisterWindowMessageA(KVBREG32_MSG_NEW_REGISTRY),
                scannerButton = RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
-    rows.push_back({"  the same beside the floor with its two posts", registration,
-                    Median(runs, drain, [&] {
-                        updateFloor();
-                        PostMessageA(HWND_BROADCAST, newRegistry, 0, 0);
-                        PostMessageA(window, scannerButton, 0, 0);
-                    })});
-    double removal = Median(runs, restoreMiddle, remove);
-    rows.push_back({"era, COM: UnregisterLaunchApp, middle record", removal, Median(runs, restoreMiddle, removeFloor)});
-    rows.push_back({"  the same beside the durable replace floor", removal, Median(runs, restoreMiddle, durableRemoveFloor)});
+    AddRows(rows, runs,
+            Interleaved(runs, {{drain, [&] { RegisterLaunchApp(window, last.c_str(), lastPath.c_str(), 0); }},
+                               {drain, updateFloor},
+                               {drain,
+                                [&] {
+                                    updateFloor();
+                                    PostMessageA(HWND_BROADCAST, newRegistry, 0, 0);
+                                    PostMessageA(window, scannerButton, 0, 0);
+                                }}}),
+            {"era, COM: RegisterLaunchApp, update of the last record", "  the same beside the floor with its two posts"});
+    AddRows(rows, runs,
+            Interleaved(runs, {{restoreMiddle, remove}, {restoreMiddle, removeFloor}, {restoreMiddle, durableRemoveFloor}}),
+            {"era, COM: UnregisterLaunchApp, middle record", "  the same beside the durable replace floor"});
     CoUninitialize();
-    rows.push_back({"era, no COM: InstallLaunchApp, append", Median(runs, restoreNew, install),
-                    Median(runs, restoreNew, [&] { appendFloor(); ComPair(); })});
-    removal = Median(runs, restoreMiddle, remove);
-    rows.push_back({"era, no COM: UnregisterLaunchApp, middle record", removal,
-                    Median(runs, restoreMiddle, [&] { removeFloor(); ComPair(); })});
-    rows.push_back({"  the same beside the durable replace floor", removal,
-                    Median(runs, restoreMiddle, [&] { durableRemoveFloor(); ComPair(); })});
+    AddRows(rows, runs,
+            Interleaved(runs, {{restoreNew, install}, {restoreNew, [&] { appendFloor(); ComPair(); }}}),
+            {"era, no COM: InstallLaunchApp, append"});
+    AddRows(rows, runs,
+            Interleaved(runs, {{restoreMiddle, remove},
+                               {restoreMiddle, [&] { removeFloor(); ComPair(); }},
+                               {restoreMiddle, [&] { durableRemoveFloor(); ComPair(); }}}),
+            {"era, no COM: UnregisterLaunchApp, middle record", "  the same beside the durable replace floor"});
     restoreNew();
     PrintRows(count, rows);
 }
@@ -244,15 +342,18 @@ void UpdateRows(unsigned count)
     Floor floor{std::vector<uint8_t>(base.size())};
     int runs = count >= 50000 ? 3 : 7;
     auto update = [] { UpdateButtonSupport(nullptr, nullptr, nullptr, 0); };
-    double none = Median(runs, [&] { WriteDb(empty); ClearLaunchList(); }, update);
-    double full = Median(runs, [&] { WriteDb(base); ClearLaunchList(); }, update);
-    double floorUs = Median(runs, [&] { ClearLaunchList(); }, [&] {
-        floor(static_cast<DWORD>(base.size()), 0, 0);
-        for (const auto& r : records)
-            PutLaunchValue(r.name, Enrol(r.name, r.path));
-    });
+    std::vector<Stat> stats = Interleaved(runs, {{[&] { WriteDb(empty); ClearLaunchList(); }, update},
+                                                 {[&] { WriteDb(base); ClearLaunchList(); }, update},
+                                                 {[&] { ClearLaunchList(); }, [&] {
+                                                      floor(static_cast<DWORD>(base.size()), 0, 0);
+                                                      for (const auto& r : records)
+                                                          PutLaunchValue(r.name, Enrol(r.name, r.path));
+                                                  }}});
+    // What the records add: the spread is the larger of the two medians' own.
+    Stat added = {stats[1].us - stats[0].us, stats[1].us * std::max(stats[0].spread, stats[1].spread) /
+                                                 std::max(stats[1].us - stats[0].us, 1.0)};
     ClearLaunchList();
-    PrintRows(count, {{"era: UpdateButtonSupport, what the records add", full - none, floorUs}});
+    PrintRows(count, {{"era: UpdateButtonSupport, what the records add", added, stats[2], runs}});
 }
 
 // One press log entry's floor: open the log, read its header, write one entry and the
@@ -302,13 +403,16 @@ int main(int argc, char** argv)
     HWND window = CreateWindowA("KvbBench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, nullptr);
 
-    std::printf("%-8s %-52s %12s %12s %7s\n", "records", "call", "median us", "floor us", "ratio");
+    // Each median's spread beside it; runs: how many of each, the call's and its floors' in turn.
+    std::printf("%-8s %-52s %10s %5s %10s %5s %7s %4s\n", "records", "call", "median us", "+-", "floor us", "+-", "ratio",
+                "runs");
     if (era) {
         ClearLaunchList();
         for (unsigned count : sizes)
             EraRows(count, window);
         for (unsigned count : updateSizes)
             UpdateRows(count);
+        PrintRatios();
         DestroyWindow(window);
         return 0;
     }
@@ -325,41 +429,49 @@ int main(int argc, char** argv)
         Floor floor{std::vector<uint8_t>(size)};
         auto restore = [&] { WriteDb(base); };
         auto nothing = [] {};
-        int runs = count >= 50000 ? 9 : 21;
+        int runs = count >= 50000 ? 15 : 31;
         std::string last = Name(count - 1), lastPath = Path(count - 1), middle = Name(count / 2);
         MSG msg;
+        auto drain = [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} };
 
         std::vector<Row> rows;
         restore();
-        rows.push_back({"InstallLaunchApp, update of the last record",
-                        Median(runs, nothing, [&] { InstallLaunchApp(last.c_str(), lastPath.c_str()); }),
-                        Median(runs, nothing, [&] { floor(size, size - 400, 400); })});
+        AddRows(rows, runs,
+                Interleaved(runs, {{nothing, [&] { InstallLaunchApp(last.c_str(), lastPath.c_str()); }},
+                                   {nothing, [&] { floor(size, size - 400, 400); }}}),
+                {"InstallLaunchApp, update of the last record"});
         int added = 0;
-        rows.push_back({"InstallLaunchApp, append",
-                        Median(runs, restore, [&] { InstallLaunchApp(("New" + std::to_string(added++)).c_str(), "C:\\New\\new.exe"); }),
-                        Median(runs, restore, [&] { floor(size, size, 400); floor(0, 0, 280); })});
+        AddRows(rows, runs,
+                Interleaved(runs, {{restore, [&] { InstallLaunchApp(("New" + std::to_string(added++)).c_str(), "C:\\New\\new.exe"); }},
+                                   {restore, [&] { floor(size, size, 400); floor(0, 0, 280); }}}),
+                {"InstallLaunchApp, append"});
         const DWORD at = 280 + 400 * (count / 2);
-        double removal = Median(runs, restore, [&] { UnregisterLaunchApp(middle.c_str()); });
-        rows.push_back({"UnregisterLaunchApp, middle record", removal,
-                        Median(runs, restore, [&] { floor(size, at, size - at - 400, true); })});
-        rows.push_back({"  the same beside the durable replace floor", removal,
-                        Median(runs, restore, [&] { floor.Replace(size, size - 400); })});
+        AddRows(rows, runs,
+                Interleaved(runs, {{restore, [&] { UnregisterLaunchApp(middle.c_str()); }},
+                                   {restore, [&] { floor(size, at, size - at - 400, true); }},
+                                   {restore, [&] { floor.Replace(size, size - 400); }}}),
+                {"UnregisterLaunchApp, middle record", "  the same beside the durable replace floor"});
         restore();
         // Every press also writes one entry of the press log; the first makes the log.
         LaunchApplication(last.c_str());
         LogFloor logFloor;
-        rows.push_back({"LaunchApplication, last record, live window",
-                        Median(runs, [&] { while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {} },
-                               [&] { LaunchApplication(last.c_str()); }),
-                        Median(runs, nothing, [&] { floor(size, 2, 278); logFloor(); })});
-        rows.push_back({"IsAppAlone", Median(runs, nothing, [&] { IsAppAlone(lastPath.c_str()); }),
-                        Median(runs, nothing, [&] { floor(2, 0, 0); })});
-        rows.push_back({"CheckPollingState", Median(runs, nothing, [&] { CheckPollingState(); }),
-                        Median(runs, nothing, [&] { floor(280, 0, 0); })});
-        rows.push_back({"PushLaunchPending, matching", Median(runs, nothing, [&] { PushLaunchPending(lastPath.c_str()); }),
-                        Median(runs, nothing, [&] { floor(280, 2, 278); })});
+        AddRows(rows, runs,
+                Interleaved(runs, {{drain, [&] { LaunchApplication(last.c_str()); }},
+                                   {nothing, [&] { floor(size, 2, 278); logFloor(); }}}),
+                {"LaunchApplication, last record, live window"});
+        AddRows(rows, runs,
+                Interleaved(runs, {{nothing, [&] { IsAppAlone(lastPath.c_str()); }}, {nothing, [&] { floor(2, 0, 0); }}}),
+                {"IsAppAlone"});
+        AddRows(rows, runs,
+                Interleaved(runs, {{nothing, [&] { CheckPollingState(); }}, {nothing, [&] { floor(280, 0, 0); }}}),
+                {"CheckPollingState"});
+        AddRows(rows, runs,
+                Interleaved(runs, {{nothing, [&] { PushLaunchPending(lastPath.c_str()); }},
+                                   {nothing, [&] { floor(280, 2, 278); }}}),
+                {"PushLaunchPending, matching"});
         PrintRows(count, rows);
     }
+    PrintRatios();
     DestroyWindow(window);
     return 0;
 }

@@ -74,4 +74,26 @@ TEST(TextMatcher, AFieldWithoutItsNulEndsAtTheFieldsEnd)
     EXPECT_FALSE(kvb::FieldEqualsUpperCase(field, sizeof field, "AAAAAAAAA", 9));
 }
 
+// Four bytes are compared at a time: a to z, and nothing else, fold, in every place of a
+// group of four and after the last whole group, whatever bytes stand around them.
+TEST(FieldEqualsUpperCase, FoldsAToZAloneInEveryPlace)
+{
+    const char field[] = "aB1-xY.";
+    const char text[] = "Ab1-Xy.";
+    for (size_t at = 0; at < 7; ++at) {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; ++b) {
+                char f[8], t[8];
+                std::memcpy(f, field, sizeof f);
+                std::memcpy(t, text, sizeof t);
+                f[at] = static_cast<char>(a);
+                t[at] = static_cast<char>(b);
+                bool same = kvb::FoldAscii(f[at]) == kvb::FoldAscii(t[at]);
+                ASSERT_EQ(kvb::FieldEqualsUpperCase(f, sizeof f, t, 7), same)
+                    << "bytes " << a << " and " << b << " at " << at;
+            }
+        }
+    }
+}
+
 } // namespace

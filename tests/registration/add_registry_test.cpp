@@ -37,29 +37,44 @@ TEST(AddRegistry, AppendsANewNameAndSetsFirstTimeFlagByTheName)
 
 TEST(AddRegistry, UpdatesEveryRecordOfTheNameInAnyLetterCase)
 {
-    PrefsImage prefs = UnusualPrefs();
-    prefs.firstTimeFlag = 1;
-    Bytes before = MakeDb(prefs, {{"Alpha", "C:\\a.exe", 1, 0, 1},
-                                  {"photo tool", "C:\\Program Files\\Photo Tool\\photo.exe", 2, 0, 1},
-                                  {"Beta", "C:\\b.exe", 3, 0, 1},
-                                  {"PHOTO TOOL", "D:\\Photo\\photo.exe /quiet", 4, 0, 1}});
-    WriteDb(before);
+    // Records are read a window of 640 at a time: the longer file has records of the name
+    // in the first window, at the edge between two and in the last, after others written back.
+    struct Case { const char* name; size_t records; std::vector<size_t> named; } cases[] = {
+        {"four records", 4, {1, 3}},
+        {"records in three windows", 1500, {1, 639, 640, 700, 1499}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsImage prefs = UnusualPrefs();
+        prefs.firstTimeFlag = 1;
+        std::vector<RecordImage> records;
+        for (size_t i = 0; i < c.records; ++i)
+            records.push_back({"App " + std::to_string(i), "C:\\app" + std::to_string(i) + ".exe",
+                               static_cast<uint32_t>(i), 0, 1});
+        for (size_t n = 0; n < c.named.size(); ++n)
+            records[c.named[n]].name = n % 2 ? "PHOTO TOOL" : "photo tool";
+        Bytes before = MakeDb(prefs, records);
+        WriteDb(before);
 
-    kvb::RegistryRecord record = CallerRecord("Photo Tool", "C:\\pt.exe", 0x1234, 0, 7);
-    EXPECT_TRUE(AddInSession(record));
-    EXPECT_EQ(record.NewFlag, 0u);
+        kvb::RegistryRecord record = CallerRecord("Photo Tool", "C:\\pt.exe", 0x1234, 0, 7);
+        EXPECT_TRUE(AddInSession(record));
+        EXPECT_EQ(record.NewFlag, 0u);
 
-    // Each stored record keeps its own name and the bytes after the new path's NUL;
-    // count, Preferences and the other records stay as they were.
-    Bytes expected = before;
-    for (size_t index : {1u, 3u}) {
-        size_t at = kHeader + kRecord * index;
-        std::memcpy(&expected[at + kRecPath], "C:\\pt.exe", 10);
-        const uint32_t dwords[] = {0x1234, 7, 0};   // AppWnd, Reserved, NewFlag
-        std::memcpy(&expected[at + kRecWnd], dwords, sizeof dwords);
+        // Each stored record keeps its own name and the bytes after the new path's NUL;
+        // count, Preferences and the other records stay as they were.
+        Bytes expected = before;
+        for (size_t index : c.named) {
+            size_t at = kHeader + kRecord * index;
+            std::memcpy(&expected[at + kRecPath], "C:\\pt.exe", 10);
+            const uint32_t dwords[] = {0x1234, 7, 0};   // AppWnd, Reserved, NewFlag
+            std::memcpy(&expected[at + kRecWnd], dwords, sizeof dwords);
+        }
+        EXPECT_TRUE(SameDb(ReadDb(), expected));
+        std::vector<std::string> names;
+        for (const auto& r : records)
+            names.push_back(r.name);
+        EXPECT_EQ(Names(ReadDb()), names);
     }
-    EXPECT_TRUE(SameDb(ReadDb(), expected));
-    EXPECT_EQ(Names(ReadDb()), (std::vector<std::string>{"Alpha", "photo tool", "Beta", "PHOTO TOOL"}));
 }
 
 TEST(AddRegistry, AFullCountTakesUpdatesButNoNewRecord)

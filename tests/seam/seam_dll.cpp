@@ -24,7 +24,7 @@ SeamDll::SeamDll()
           Take(module_, "RegisterLaunchApp", RegisterLaunchApp) &&
           Take(module_, "UnregisterLaunchApp", UnregisterLaunchApp) &&
           Take(module_, "PushLaunchPending", PushLaunchPending) && Take(module_, "SetPollingState", SetPollingState) &&
-          Take(module_, "CheckPollingState", CheckPollingState) &&
+          Take(module_, "CheckPollingState", CheckPollingState) && Take(module_, "IsAppAlone", IsAppAlone) &&
           Take(module_, "LaunchApplication", LaunchApplication) &&
           Take(module_, "UpdateButtonSupport", UpdateButtonSupport);
 }

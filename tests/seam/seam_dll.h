@@ -30,6 +30,7 @@ public:
     DWORD (WINAPI* PushLaunchPending)(LPCSTR) = nullptr;
     BOOL (WINAPI* SetPollingState)(int) = nullptr;
     DWORD (__cdecl* CheckPollingState)(void) = nullptr;
+    BOOL (WINAPI* IsAppAlone)(LPCSTR) = nullptr;
     BOOL (WINAPI* LaunchApplication)(LPCSTR) = nullptr;
     void (WINAPI* UpdateButtonSupport)(HWND, HINSTANCE, LPSTR, int) = nullptr;
 

@@ -73,6 +73,22 @@ SeamPath InstallUpdate()
     return p;
 }
 
+// The update of a record in the second window of a scan (640 records each), which is
+// read on from where the first ended.
+SeamPath InstallUpdateLong()
+{
+    std::vector<RecordImage> records;
+    for (int i = 0; i < 700; ++i)
+        records.push_back({"Seam Filler " + std::to_string(i), "C:\\Apps\\filler.exe", 0, 0, 0});
+    SeamPath p = InstallUpdate();
+    records.push_back(Beta());
+    p.start = MakeDb(Prefs(), records);
+    records.back().path = "C:\\Apps\\beta2.exe";
+    records.back().newFlag = 1;
+    p.done = MakeDb(Prefs(), records);
+    return p;
+}
+
 SeamPath Register(HWND window)
 {
     SeamPath p;
@@ -205,6 +221,7 @@ SeamPath SeamPathNamed(const std::string& name, HWND window)
     SeamPath p = name == "FirstUse"            ? FirstUse()
                  : name == "InstallAppend"     ? InstallAppend()
                  : name == "InstallUpdate"     ? InstallUpdate()
+                 : name == "InstallUpdateLong" ? InstallUpdateLong()
                  : name == "Register"          ? Register(window)
                  : name == "UnregisterReplace" ? Unregister(false)
                  : name == "UnregisterInPlace" ? Unregister(true)

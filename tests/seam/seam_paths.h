@@ -32,7 +32,8 @@ struct SeamPath {
     DWORD (*call)(const SeamDll& dll, HWND window) = nullptr;
 };
 
-// The path of that name, with `window` as the running application's window.
+// The path of that name, with `window` as the running application's window; also
+// "InstallUpdateLong", which only a finding runs.
 SeamPath SeamPathNamed(const std::string& name, HWND window);
 std::vector<std::string> SeamPathNames();
 

@@ -440,7 +440,8 @@ TEST_P(EveryCall, FailedAndKilled)
 // What the exhaustive runs found, each shown by one run: a read that fails under the lock
 // had the call write what it had not read; a count raised in one write and the block
 // that goes with it in another; an aside this process could not delete, kept beside the
-// database for as long as the process ran.
+// database for as long as the process ran. And one the exhaustive runs' short files never
+// reach: a failed read of a window read on from where the last one ended.
 struct Finding {
     const char* path;
     const char* after;   // the call counted from
@@ -458,6 +459,8 @@ const Finding kFindings[] = {
      "the removal's count read fails: the file was rebuilt without its records"},
     {"InstallUpdate", "GetFileSize", "ReadFile", 2, kSeamFail, ERROR_IO_DEVICE,
      "the update's count read fails: the record was appended a second time"},
+    {"InstallUpdateLong", "GetFileSize", "ReadFile", 4, kSeamFail, ERROR_IO_DEVICE,
+     "the second window's read, on from the first, fails: nothing is appended in the record's place"},
     {"InstallAppend", "GetFileSize", "WriteFile", 3, kSeamKill, 0,
      "killed after the record and the count: the count stood without its FirstTimeFlag"},
     {"UnregisterInPlace", "SetFileInformationByHandle(rename)", "DeleteFileA", 1, kSeamFail, ERROR_SHARING_VIOLATION,
