@@ -20,7 +20,12 @@ command -v lld-link >/dev/null || need+=(lld)
 # of llvm above).
 command -v zip >/dev/null || need+=(zip)
 command -v unzip >/dev/null || need+=(unzip)
-command -v osslsigncode >/dev/null || need+=(osslsigncode)
+# The signing test's own time-stamp authority (-TSA-certs) came with osslsigncode 2.9, which
+# Debian 12 has in bookworm-backports (its own is 2.5).
+osslsigncode_new() {
+  osslsigncode --version 2>/dev/null |
+    awk 'NR == 1 { split($2, v, "."); exit !(v[1] > 2 || (v[1] == 2 && v[2] >= 9)) }'
+}
 command -v openssl >/dev/null || need+=(openssl)
 command -v llvm-pdbutil >/dev/null || need+=(llvm)
 # The SDK test builds a consumer through its pkg-config file.
@@ -48,4 +53,12 @@ if [ ${#need[@]} -gt 0 ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
   as_root apt-get update -qq
   as_root apt-get install -y -qq --no-install-recommends "${need[@]}" ca-certificates >/dev/null
+fi
+if ! osslsigncode_new; then
+  echo "installing: osslsigncode (bookworm-backports)"
+  export DEBIAN_FRONTEND=noninteractive
+  list=/etc/apt/sources.list.d/kvb-bookworm-backports.list
+  [ -f "$list" ] || echo 'deb http://deb.debian.org/debian bookworm-backports main' | as_root tee "$list" >/dev/null
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends -t bookworm-backports osslsigncode >/dev/null
 fi
