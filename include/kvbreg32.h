@@ -19,8 +19,9 @@
 
 /**
  * @file kvbreg32.h
- * @brief The declarations of kvbreg32.dll for C and C++: the ten exports, the names of its
- * window messages and of its launch event.
+ * @brief The declarations of kvbreg32.dll for C and C++: its exports (the ten ANSI calls and
+ * the wide-character forms of those that take text), the names of its window messages and
+ * of its launch event.
  *
  * Link with an import library of the SDK (`lib/libkvbreg32.dll.a` for MinGW,
  * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
@@ -47,6 +48,29 @@
  * <b>Strings</b> are ANSI and NUL-terminated; no call changes one. Names, and the command
  * lines a press looks for, are compared without regard to the letter case of a to z. A
  * record keeps at most 79 characters of a name and 255 of a command line.
+ *
+ * <b>Text outside the ANSI code page.</b> The database holds ANSI text, in the code page
+ * of the machine (`GetACP()`), and so does every record a press reads; a character the code
+ * page lacks is never stored as a question mark. The wide-character calls (InstallLaunchAppW()
+ * and the others ending in W; with `UNICODE` defined the plain names stand for them, as in
+ * Windows' headers) convert each argument to the ANSI code page by one rule:
+ * - A name, and the arguments of a command line, convert exactly (every character, and
+ *   back to the same one) or the call is refused.
+ * - A command line's program path that does not convert exactly is stored by its short
+ *   (8.3) form, which `GetShortPathNameW` gives when the volume keeps short names (NTFS
+ *   by default on the system volume, FAT always, Wine always): Wine gives
+ *   `C:\____~WG5\PAPE~B3C.EXE` for `paperhawk.exe` in a folder of four Japanese letters
+ *   on a Western machine; `WinExec` starts it as it would the long one. The
+ *   program must be there when the call is made. With no short form that converts, the
+ *   call is refused.
+ * - A refused call returns its failure result (0, FALSE; TRUE with nothing pressed for the
+ *   two press calls), stores nothing and leaves one trace line that says which argument.
+ *
+ * The ANSI calls InstallLaunchApp() and RegisterLaunchApp() refuse (0, one trace line) a
+ * command line whose program path holds a `?`: no file name holds one, so it is a character
+ * another conversion replaced, and a press would unregister the application. Pass the
+ * short form, or call the W form with the path as it is. `kvbreg check` reports a stored
+ * path holding `?` that names no file.
  *
  * <b>The database</b> is the file `AUTOLNCH.REG` in the Windows directory, shared by every
  * process of either bitness and created by the first call that finds it missing. "Cannot
@@ -382,6 +406,92 @@ KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
  * @return Nothing.
  */
 KVBREG32_API void WINAPI UpdateButtonSupport(HWND window, HINSTANCE instance, LPSTR commandLine, int show);
+
+/**
+ * @brief InstallLaunchApp() for wide-character text. Ordinal 12.
+ *
+ * The name must convert to the ANSI code page exactly; the command line's program path
+ * converts exactly or by its short (8.3) form (the program must be there), its arguments
+ * exactly (see @ref call_rules "what every call has in common"). Then as InstallLaunchApp():
+ * the record holds the converted text.
+ *
+ * @param appName the application's name.
+ * @param commandLine what a press starts, typically `"` + the program's path + `"` and its
+ *        arguments.
+ * @return As InstallLaunchApp(); 0 also when an argument does not convert (nothing stored,
+ *         one trace line).
+ */
+KVBREG32_API UINT WINAPI InstallLaunchAppW(LPCWSTR appName, LPCWSTR commandLine);
+/**
+ * @brief RegisterLaunchApp() for wide-character text. Ordinal 13.
+ *
+ * Converts as InstallLaunchAppW() does. Pass `GetCommandLineW()` only when the application
+ * was started without arguments of its own: the button starts what is stored.
+ *
+ * @param window the application's main window.
+ * @param appName the application's name.
+ * @param commandLine what a press starts when the window is gone; pass the same string to
+ *        PushLaunchPendingW().
+ * @param unused ignored; pass 0.
+ * @return As RegisterLaunchApp(); 0 also when an argument does not convert (nothing
+ *         stored, announced or posted; one trace line).
+ */
+KVBREG32_API UINT WINAPI RegisterLaunchAppW(HWND window, LPCWSTR appName, LPCWSTR commandLine, DWORD unused);
+/**
+ * @brief UnregisterLaunchApp() for wide-character text. Ordinal 14.
+ *
+ * @param appName the name it was installed or registered under; it must convert to the
+ *        ANSI code page exactly (no record holds one that does not).
+ * @return As UnregisterLaunchApp(); FALSE also for a name that does not convert (nothing
+ *         done, one trace line).
+ */
+KVBREG32_API BOOL WINAPI UnregisterLaunchAppW(LPCWSTR appName);
+/**
+ * @brief PushLaunchPending() for wide-character text. Ordinal 15.
+ *
+ * The command line is converted as the registration converted it (its program path by its
+ * short form when it must), so the same string names the same record.
+ *
+ * @param commandLine the command line the application registered.
+ * @return As PushLaunchPending(); 0 also when it does not convert (one trace line).
+ */
+KVBREG32_API DWORD WINAPI PushLaunchPendingW(LPCWSTR commandLine);
+/**
+ * @brief IsAppAlone() for wide-character text. Ordinal 16.
+ *
+ * @param commandLine the command line to look for, converted as InstallLaunchAppW()
+ *        converts it.
+ * @return As IsAppAlone(); FALSE also when it does not convert (one trace line).
+ */
+KVBREG32_API BOOL WINAPI IsAppAloneW(LPCWSTR commandLine);
+/**
+ * @brief LaunchApplication() for wide-character text. Ordinal 17.
+ *
+ * @param appName the application's name; one that does not convert to the ANSI code page
+ *        exactly matches nothing: nothing is pressed for, logged or stored (one trace line).
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchApplicationW(LPCWSTR appName);
+/**
+ * @brief LaunchExe() for wide-character text. Ordinal 18.
+ *
+ * @param commandLine the command line of the application, converted as InstallLaunchAppW()
+ *        converts it; one that does not convert matches nothing (one trace line).
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchExeW(LPCWSTR commandLine);
+
+/* With UNICODE defined, the plain names of the calls that take text stand for their wide
+   forms, as in Windows' own headers; the ANSI forms keep their names only. */
+#if defined(UNICODE) && !defined(KVBREG32_BUILD)
+#define InstallLaunchApp InstallLaunchAppW
+#define RegisterLaunchApp RegisterLaunchAppW
+#define UnregisterLaunchApp UnregisterLaunchAppW
+#define PushLaunchPending PushLaunchPendingW
+#define IsAppAlone IsAppAloneW
+#define LaunchApplication LaunchApplicationW
+#define LaunchExe LaunchExeW
+#endif
 
 #ifdef __cplusplus
 }

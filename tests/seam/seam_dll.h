@@ -32,6 +32,7 @@ public:
     DWORD (__cdecl* CheckPollingState)(void) = nullptr;
     BOOL (WINAPI* LaunchApplication)(LPCSTR) = nullptr;
     void (WINAPI* UpdateButtonSupport)(HWND, HINSTANCE, LPSTR, int) = nullptr;
+    UINT (WINAPI* InstallLaunchAppW)(LPCWSTR, LPCWSTR) = nullptr;
 
 private:
     HMODULE module_ = nullptr;

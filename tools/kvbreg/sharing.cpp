@@ -21,10 +21,10 @@ bool IsEveryUser(PSID sid)
 
 } // namespace
 
-bool EveryUserMayWrite(const ACL* dacl)
+DWORD EveryUserRights(const ACL* dacl)
 {
     if (!dacl)
-        return true;
+        return FILE_ALL_ACCESS;
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     DWORD allowed = 0, denied = 0;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -48,7 +48,12 @@ bool EveryUserMayWrite(const ACL* dacl)
         else
             denied |= mask & ~allowed;
     }
-    return (allowed & kSharedAccess) == kSharedAccess;
+    return allowed;
+}
+
+bool EveryUserMayWrite(const ACL* dacl)
+{
+    return (EveryUserRights(dacl) & kSharedAccess) == kSharedAccess;
 }
 
 DWORD BuildSharedDacl(PACL current, PACL* out)

@@ -14,6 +14,9 @@ constexpr DWORD kSharedAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
 // Authenticated Users or INTERACTIVE hold every right of kSharedAccess, allow and deny
 // entries taken in order. A null DACL denies nothing.
 bool EveryUserMayWrite(const ACL* dacl);
+// The rights those groups hold together by the ACL, allow and deny entries taken in order
+// and generic rights mapped to a file's; every right for a null DACL.
+DWORD EveryUserRights(const ACL* dacl);
 
 // The DACL "kvbreg share" sets: `current` with one explicit entry more that gives the
 // built-in Users group kSharedAccess (inherited entries stay as they are). *out is null
