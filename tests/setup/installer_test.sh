@@ -21,6 +21,8 @@ declare -A bin
 for pair in "$@"; do bin[${pair%%=*}]=${pair#*=}; done
 
 . "$source/tests/support/immutable_flag.sh"
+# The folder named in Japanese is handed to Wine as UTF-8.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 drive=$KVB_WINEPREFIX/drive_c
 db=$drive/windows/AUTOLNCH.REG
 rm -rf "$scratch" && mkdir -p "$scratch" "$drive/kvbsetup" || exit 1
@@ -259,6 +261,36 @@ for bits in "${!bin[@]}"; do
     run_uninstall "$bits" "Demo Scan" "$a" || bad "uninstall exited with $?"
   fi
   expect_gone "$bits" "Demo Scan"
+  expect_count "$bits" 0
+
+  # A folder whose name the ANSI code page lacks (Japanese on a Western machine): the record
+  # holds the program's short (8.3) form, never question marks, and a press starts it.
+  case_name="$bits a folder outside the code page"
+  jp_dir="C:\\$(printf '\xe3\x82\xb9\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3')-$bits"
+  jp_unix="$drive/${jp_dir#C:\\}"
+  if [ "$kind" = nsis ]; then
+    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$(windows_path "$a")" /S "/D=$jp_dir" >"$scratch/last.out" 2>&1
+  else
+    msiexec_run "$bits" /i "$(windows_path "$a")" /qn "INSTALLDIR=$jp_dir\\" >"$scratch/last.out" 2>&1
+  fi || bad "install into $jp_dir exited with $?: $(cat "$scratch/last.out")"
+  got=$(command_stored "Demo Scan")
+  case $got in
+    *'?'*|"") bad "record of \"Demo Scan\": ${got:-none}" ;;
+    '"C:\'*'~'*'\'*'" '"$(arguments_of "Demo Scan")") ;;
+    *) bad "record of \"Demo Scan\" is not the program's short form: $got" ;;
+  esac
+  [ -f "$jp_unix/demoscan.exe" ] || bad "no $jp_unix/demoscan.exe"
+  expect_press_reaches "$bits" "Demo Scan"
+  if [ "$kind" = nsis ]; then
+    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$jp_dir\\uninstall.exe" /S "_?=$jp_dir" >"$scratch/last.out" 2>&1 \
+      && rm -f "$jp_unix/uninstall.exe" && rmdir "$jp_unix" 2>/dev/null
+  else
+    # Wine's msi resolves the folder afresh on a removal (Windows takes it from the installed
+    # components) and would look for the files in the default one: it is told the folder again.
+    msiexec_run "$bits" /x "$(windows_path "$a")" /qn "INSTALLDIR=$jp_dir\\" >"$scratch/last.out" 2>&1
+  fi || bad "uninstall from $jp_dir exited with $?: $(cat "$scratch/last.out")"
+  [ "$(records_named "Demo Scan")" = 0 ] || bad "\"Demo Scan\" is still registered"
+  [ ! -e "$jp_unix" ] || bad "$jp_unix is left: $(ls "$jp_unix")"
   expect_count "$bits" 0
 
   if [ "$kind" = nsis ]; then
