@@ -202,3 +202,23 @@ TEST_F(KvbregPaths, CheckWarnsOfAProgramAnyUserCouldReplace)
 }
 
 } // namespace
+
+namespace {
+
+// Sharing lets every user choose what a press starts for every other: share says so each
+// time, and so does its help; under Wine, whose access rights are mode bits, its refusal to
+// keep the entry for Users says that this is expected there.
+TEST_F(KvbregPaths, ShareStatesTheTrustItGives)
+{
+    ToolResult r = RunKvbreg("share");
+    EXPECT_TRUE(Has(r.out, "sharing is a trust decision: once the list is shared, every user of this machine may set "
+                           "what a press starts for every other user, an administrator included")) << r.out;
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) {
+        EXPECT_TRUE(Has(r.err, "(expected under Wine, which keeps a file's access rights as its Unix mode bits"))
+            << r.err;
+    }
+    ToolResult help = RunKvbreg("share --help");
+    EXPECT_TRUE(Has(help.out, "Sharing is a trust decision")) << help.out;
+}
+
+} // namespace

@@ -21,6 +21,17 @@ bool IsEveryUser(PSID sid)
 
 } // namespace
 
+const char kShareTrustText[] =
+    "sharing is a trust decision: once the list is shared, every user of this machine may set what a press "
+    "starts for every other user, an administrator included, so it suits a machine whose users trust each other; "
+    "without it, setup programs (run elevated) keep the list";
+
+bool UnderWine()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 DWORD EveryUserRights(const ACL* dacl)
 {
     if (!dacl)

@@ -37,6 +37,13 @@ FileAccess ReadFileAccess(const std::string& path);
 // or what refused it (ERROR_ACCESS_DENIED when not run elevated).
 DWORD ShareFile(const std::string& path, bool* changed);
 
+// The trust decision sharing is, in one sentence, as "kvbreg share" says it.
+extern const char kShareTrustText[];
+
+// Whether this process runs under Wine, which keeps a file's access rights only as its
+// Unix mode bits (owner, group, others): an entry for Users is not kept there.
+bool UnderWine();
+
 // Where file virtualization keeps the current user's own copy of `path`:
 // %LOCALAPPDATA%\VirtualStore and the path without its drive. "" when there is none to
 // name (no drive letter, no local application data folder).
