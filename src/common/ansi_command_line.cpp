@@ -113,7 +113,6 @@ AnsiCommandLine::AnsiCommandLine(LPCWSTR wide)
     FindProgramPart(wide, length, *part);
     int used = 0;
     int pathBytes = 0;
-    int restBytes = 0;
     char* out = text_;
     if (part->quoted)
         out[used++] = '"';
@@ -131,6 +130,7 @@ AnsiCommandLine::AnsiCommandLine(LPCWSTR wide)
         used += pathBytes;
         if (part->quoted && part->restStart > part->end)
             out[used++] = '"';
+        int restBytes = 0;
         if (!Converts(wide + part->restStart, length - part->restStart, out + used, room - used - 1, restBytes))
             fit_ = CommandLineFit::Arguments;
         else

@@ -300,10 +300,10 @@ consumer() {
     echo "[$tag] the consumer does not build$what:"; cat "$dir.log"; fail=1
   fi
 }
+sdk_toolchain="$sdk/cmake/mingw-$([ "$arch" = x64 ] && echo x86_64 || echo i686).cmake"
 if [ -n "$toolchain" ]; then
   consumer find_package "$scratch/find_package" "" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$sdk"
   # The toolchain file the SDK ships for the examples, as its README names it.
-  sdk_toolchain="$sdk/cmake/mingw-$([ "$arch" = x64 ] && echo x86_64 || echo i686).cmake"
   consumer sdk_toolchain "$scratch/sdk_toolchain" " with the SDK's own toolchain file" \
     -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain" -DCMAKE_PREFIX_PATH="$sdk"
   # A toolchain file that searches packages only inside its root finds nothing through
@@ -314,6 +314,12 @@ if [ -n "$toolchain" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$rooted" -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32"
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
+fi
+# The shipped examples, configured as their README says, with the toolchain file it names.
+if ! { "$cmake" -S "$sdk/examples" -B "$scratch/examples" -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain" \
+         -DCMAKE_PREFIX_PATH="$sdk" && "$cmake" --build "$scratch/examples"; } >"$scratch/examples.log" 2>&1 ||
+   [ ! -f "$scratch/examples/scan_app.exe" ]; then
+  echo "[examples] the shipped examples do not build as their README says:"; cat "$scratch/examples.log"; fail=1
 fi
 # pointer size | version asked for | what configuring says (empty: it must succeed)
 probes="4|1.0|

@@ -42,7 +42,10 @@ c_path() { local p=${1//\//\\}; echo "C:\\$p"; }          # a path under drive_c
 install_dir() { echo "$(program_files "$1")/$2"; }   # bits product -> under drive_c
 
 # The products: each a name (its folder, uninstall entry and registration) and an upgrade code.
-declare -A upgrade_code=(["Demo Scan"]=219A1E0D-8DC2-4DDC-A441-C70E1003B540 ["Other Scan"]=E22ADF3E-E7FB-4F8E-BC88-8AFAA5DDBBA4)
+# Four Japanese letters (UTF-8), which the Western ANSI code page of the prefix lacks.
+japanese=$(printf '\xe3\x82\xb9\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3')
+declare -A upgrade_code=(["Demo Scan"]=219A1E0D-8DC2-4DDC-A441-C70E1003B540 ["Other Scan"]=E22ADF3E-E7FB-4F8E-BC88-8AFAA5DDBBA4
+  ["$japanese Scan"]=5B7C1F63-2C1E-4F4B-9E0A-3D8E6A1C2B90)
 log_of() { echo "$drive/kvbsetup/$1.log"; }
 arguments_of() { echo "\"C:\\kvbsetup\\$1.log\" \"$1\" 1000"; }
 command_of() {   # bits product -> the command line the record must hold
@@ -266,7 +269,7 @@ for bits in "${!bin[@]}"; do
   # A folder whose name the ANSI code page lacks (Japanese on a Western machine): the record
   # holds the program's short (8.3) form, never question marks, and a press starts it.
   case_name="$bits a folder outside the code page"
-  jp_dir="C:\\$(printf '\xe3\x82\xb9\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3')-$bits"
+  jp_dir="C:\\$japanese-$bits"
   jp_unix="$drive/${jp_dir#C:\\}"
   if [ "$kind" = nsis ]; then
     WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$(windows_path "$a")" /S "/D=$jp_dir" >"$scratch/last.out" 2>&1
@@ -292,6 +295,25 @@ for bits in "${!bin[@]}"; do
   [ "$(records_named "Demo Scan")" = 0 ] || bad "\"Demo Scan\" is still registered"
   [ ! -e "$jp_unix" ] || bad "$jp_unix is left: $(ls "$jp_unix")"
   expect_count "$bits" 0
+
+  # A name the code page lacks has no second form: the install fails saying why, and leaves
+  # nothing registered. (NSIS: wixl cannot put such a product name in a package of the
+  # Western code page at all; kvbreg's refusal, which the package's action would meet, is
+  # kvbreg's own test.)
+  if [ "$kind" = nsis ]; then
+    case_name="$bits a name outside the code page"
+    jp=$(build_installer "$bits" "$japanese Scan" 1.0.0) || exit 1
+    run_install "$bits" "$jp"
+    rc=$?
+    [ $rc != 0 ] || bad "the install succeeded"
+    tr -d '\r' <"$scratch/last.out" | grep -q 'the name holds characters that the ANSI code page cannot hold' ||
+      bad "no message naming the code page: $(cat "$scratch/last.out")"
+    # (kvbreg refuses the name too: the whole list is looked at.)
+    got=$("$wine_run" "$(kvbreg_of "$any_bits")" list --json 2>/dev/null | tr -d '\r' | grep -c '"index"')
+    [ "$got" = 0 ] || bad "$got records were registered"
+    ! uninstall_listed "$bits" "$japanese Scan" || bad "it is listed to uninstall"
+    expect_count "$bits" 0
+  fi
 
   if [ "$kind" = nsis ]; then
     case_name="$bits private DLL"
