@@ -4,9 +4,11 @@
 // other text it cannot hold is refused with nothing stored. The ANSI calls refuse a
 // program's path that a conversion already turned into question marks.
 #include "kvbreg32.h"
+#include "support/debugged.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/test_main.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -146,6 +148,42 @@ TEST(WideCalls, TextTheCodePageCannotHoldIsRefusedAndNothingStored)
         EXPECT_TRUE(SameDb(ReadDb(), before));
     }
     DestroyWindow(window);
+}
+
+// Each refused call, one after the other, in a process of its own under the test's eye.
+KT_CHILD(refused_calls)
+{
+    (void)argc;
+    (void)argv;
+    const std::wstring japanese = kJapanese;
+    InstallLaunchAppW(japanese.c_str(), L"C:\\Windows\\notepad.exe");
+    InstallLaunchAppW(L"Traced", (L"C:\\Windows\\notepad.exe " + japanese).c_str());
+    InstallLaunchAppW(L"Traced", (L"C:\\kvbwide\\" + japanese + L"\\missing.exe").c_str());
+    InstallLaunchApp("Traced", "C:\\????\\paperhawk.exe");
+    return 0;
+}
+
+TEST(WideCalls, EachRefusalLeavesOneTraceLine)
+{
+    const std::string page = std::to_string(GetACP());
+    Debugged run = RunDebugged("\"" + ExePath() + "\" --child refused_calls", 30000);
+    ASSERT_TRUE(run.exited) << "the child did not end";
+    EXPECT_EQ(run.code, 0u);
+    const std::vector<std::string> want = {
+        "kvbreg32: an application name holds characters that the ANSI code page " + page +
+            " cannot hold; the call is refused\n",
+        "kvbreg32: the arguments of a command line hold characters that the ANSI code page " + page +
+            " cannot hold; the call is refused\n",
+        "kvbreg32: a program's path holds characters that the ANSI code page " + page +
+            " cannot hold, and it has no short (8.3) form that does; the call is refused\n",
+        "kvbreg32: the program's path in a command line holds a '?' (a character the ANSI code page " + page +
+            " lacks, replaced); the call is refused: give the path by its short form, or call the W form\n",
+    };
+    std::vector<std::string> seen;
+    for (const auto& line : run.strings)
+        if (line.rfind("kvbreg32: ", 0) == 0)
+            seen.push_back(line);
+    EXPECT_EQ(seen, want) << Lines(run);
 }
 
 } // namespace
