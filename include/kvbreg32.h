@@ -63,6 +63,8 @@
  *   on a Western machine; `WinExec` starts it as it would the long one. The
  *   program must be there when the call is made. With no short form that converts, the
  *   call is refused.
+ * - A command line of more than 32,767 characters, which no program is started with, is
+ *   refused.
  * - A refused call returns its failure result (0, FALSE; TRUE with nothing pressed for the
  *   two press calls), stores nothing and leaves one trace line that says which argument.
  *

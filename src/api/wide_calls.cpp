@@ -26,6 +26,9 @@ bool CommandLineConverts(const AnsiCommandLine& line)
     if (line.fit() == CommandLineFit::Arguments)
         TraceError("kvbreg32: the arguments of a command line hold characters that the ANSI code page %lu cannot "
                    "hold; the call is refused\n", GetACP());
+    else if (line.fit() == CommandLineFit::TooLong)
+        TraceError("kvbreg32: a command line is longer than %lu characters, which no program is started with; "
+                   "the call is refused\n", 32767);
     else if (line.fit() == CommandLineFit::NoShortForm)
         TraceError("kvbreg32: a program's path holds characters that the ANSI code page %lu cannot hold, and it has "
                    "no short (8.3) form that does; the call is refused\n", GetACP());

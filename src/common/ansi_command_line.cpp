@@ -6,6 +6,8 @@ namespace kvb {
 namespace {
 
 constexpr int kPathRoom = MAX_PATH + 8;
+// The longest command line a process can be started with; nothing longer is one.
+constexpr int kLongestCommandLine = 32767;
 
 bool IsBlank(WCHAR c)
 {
@@ -92,6 +94,10 @@ AnsiCommandLine::AnsiCommandLine(LPCWSTR wide)
         return;
     }
     int length = lstrlenW(wide);
+    if (length > kLongestCommandLine) {
+        fit_ = CommandLineFit::TooLong;
+        return;
+    }
     // Every wide character takes at most 4 bytes in any ANSI code page (UTF-8 included);
     // the short form of a path is no longer than MAX_PATH.
     int room = length * 4 + kPathRoom + 4;

@@ -13,6 +13,7 @@ enum class CommandLineFit {
     ShortForm,    // the program's path by its short form, the rest exactly
     Arguments,    // the text after the program's path does not convert
     NoShortForm,  // the program's path does not convert, and it has no short form (or none that does)
+    TooLong,      // longer than any process's command line (32,767 characters)
 };
 
 class AnsiCommandLine {

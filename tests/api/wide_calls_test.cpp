@@ -130,6 +130,8 @@ TEST(WideCalls, TextTheCodePageCannotHoldIsRefusedAndNothingStored)
         {"IsAppAloneW, arguments", FALSE, [&] { return IsAppAloneW(arguments.c_str()); }},
         {"LaunchApplicationW, name", TRUE, [&] { return LaunchApplicationW(kJapanese.c_str()); }},
         {"LaunchExeW, arguments", TRUE, [&] { return LaunchExeW(arguments.c_str()); }},
+        {"InstallLaunchAppW, longer than any command line", 0,
+         [] { return InstallLaunchAppW(L"Kept", std::wstring(40000, L'a').c_str()); }},
         {"InstallLaunchApp, question marks", 0, [] { return InstallLaunchApp("Kept", "C:\\????\\paperhawk.exe"); }},
         {"InstallLaunchApp, question marks in quotes", 0,
          [] { return InstallLaunchApp("Kept", "\"C:\\????\\paperhawk.exe\" /x"); }},

@@ -303,14 +303,15 @@ for bits in "${!bin[@]}"; do
   if [ "$kind" = nsis ]; then
     case_name="$bits a name outside the code page"
     jp=$(build_installer "$bits" "$japanese Scan" 1.0.0) || exit 1
+    # (kvbreg refuses the name too: the whole list is compared; the prefix may hold others'.)
+    all_records() { "$wine_run" "$(kvbreg_of "$any_bits")" list --json 2>/dev/null | tr -d '\r' | grep '"index"'; }
+    before=$(all_records)
     run_install "$bits" "$jp"
     rc=$?
     [ $rc != 0 ] || bad "the install succeeded"
     tr -d '\r' <"$scratch/last.out" | grep -q 'the name holds characters that the ANSI code page cannot hold' ||
       bad "no message naming the code page: $(cat "$scratch/last.out")"
-    # (kvbreg refuses the name too: the whole list is looked at.)
-    got=$("$wine_run" "$(kvbreg_of "$any_bits")" list --json 2>/dev/null | tr -d '\r' | grep -c '"index"')
-    [ "$got" = 0 ] || bad "$got records were registered"
+    [ "$(all_records)" = "$before" ] || bad "the list changed: $(all_records)"
     ! uninstall_listed "$bits" "$japanese Scan" || bad "it is listed to uninstall"
     expect_count "$bits" 0
   fi

@@ -23,6 +23,8 @@ std::string Refusal(const wchar_t* word, kvb::CommandLineFit fit)
 {
     std::string text = "\"" + Lossy(word) + "\" holds characters that the ANSI code page " +
                        std::to_string(GetACP()) + " cannot hold (shown as ?): the database holds ANSI text, so ";
+    if (fit == kvb::CommandLineFit::TooLong)
+        return "a word of more than 32767 characters, which no command line holds; nothing was done";
     if (fit == kvb::CommandLineFit::Arguments)
         return text + "the arguments after a program's path must be written in that code page; nothing was done";
     return text + "a name or an argument must be written in that code page; a program's path is stored by its "
