@@ -19,8 +19,9 @@
 
 /**
  * @file kvbreg32.h
- * @brief The declarations of kvbreg32.dll for C and C++: the ten exports, the names of its
- * window messages and of its launch event.
+ * @brief The declarations of kvbreg32.dll for C and C++: its exports (the ten ANSI calls and
+ * the wide-character forms of those that take text), the names of its window messages and
+ * of its launch event.
  *
  * Link with an import library of the SDK (`lib/libkvbreg32.dll.a` for MinGW,
  * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
@@ -47,6 +48,37 @@
  * <b>Strings</b> are ANSI and NUL-terminated; no call changes one. Names, and the command
  * lines a press looks for, are compared without regard to the letter case of a to z. A
  * record keeps at most 79 characters of a name and 255 of a command line.
+ *
+ * <b>Text outside the ANSI code page.</b> The database holds ANSI text, in the code page
+ * of the machine (`GetACP()`), and so does every record a press reads; a character the code
+ * page lacks is never stored as a question mark. The wide-character calls (InstallLaunchAppW()
+ * and the others ending in W; with `UNICODE` defined the plain names stand for them, as in
+ * Windows' headers) convert each argument to the ANSI code page by one rule:
+ * - A name, and the arguments of a command line, convert exactly (every character, and
+ *   back to the same one) or the call is refused.
+ * - A command line's program path that does not convert exactly is stored by its short
+ *   (8.3) form, which `GetShortPathNameW` gives when the volume keeps short names (NTFS
+ *   by default on the system volume, FAT always, Wine always): Wine gives
+ *   `C:\____~WG5\PAPE~B3C.EXE` for `paperhawk.exe` in a folder of four Japanese letters
+ *   on a Western machine; `WinExec` starts it as it would the long one. The
+ *   program must be there when the call is made. With no short form that converts, the
+ *   call is refused.
+ * - A command line of more than 32,767 characters, which no program is started with, is
+ *   refused.
+ * - A refused call returns its failure result (0, FALSE; TRUE with nothing pressed for the
+ *   two press calls), stores nothing and leaves one trace line that says which argument.
+ *
+ * The ANSI calls InstallLaunchApp() and RegisterLaunchApp() refuse (0, one trace line) a
+ * command line whose program path holds a `?`: no file name holds one, so it is a character
+ * another conversion replaced, and a press would unregister the application. Pass the
+ * short form, or call the W form with the path as it is. `kvbreg check` reports a stored
+ * path holding `?` that names no file.
+ *
+ * <b>The default application</b> is an index in the database's settings (`kvbreg list`
+ * shows it): the record a button manager presses for when the user chose none. The DLL keeps
+ * it pointing at a record (the first, or the maker's own scanning application once that is
+ * installed) and never chooses a record by it: LaunchApplication() and LaunchExe() press for
+ * what they are given. An application has nothing to do with it.
  *
  * <b>The database</b> is the file `AUTOLNCH.REG` in the Windows directory, shared by every
  * process of either bitness and created by the first call that finds it missing. "Cannot
@@ -88,7 +120,7 @@
  * the DLL keeps per process (the file's path, the lock's handle, the message numbers, the
  * still-image library once loaded) is set up safely by whichever thread comes first. Call
  * RegisterLaunchApp() from the thread that owns the window, so that the messages it posts
- * are in that thread's queue when it returns (see @ref press_rule). Call nothing from
+ * are in that thread's queue when it returns (see @ref press_rule "the press rule"). Call nothing from
  * `DllMain`: the calls take locks, start programs and load libraries. The calls that use
  * the still-image service initialise COM on the calling thread for the length of the call
  * (`CoInitialize`); a thread already in another apartment keeps it and is served as it is.
@@ -123,7 +155,10 @@
  *
  * The rule, the same in both eras:
  * 1. At every start, once the main window exists, call RegisterLaunchApp() on the thread
- *    that owns the window, with the command line the application wants to be started with.
+ *    that owns the window, with the command line the application wants to be started with:
+ *    the one its setup program installed, its own path in quotes and the arguments a press
+ *    needs. Not `GetCommandLineA()`: that is what this start was given (started by hand with
+ *    `/quit 1`, the next press would start `/quit 1`).
  * 2. As soon as it returns, remove every "ScannerButton" already queued for the window:
  *    the registration posted them (its own message, and the start's hand-over), and none
  *    is a press by itself. Do the same after any later RegisterLaunchApp().
@@ -137,16 +172,22 @@
  *
  * @code
  * static UINT scannerButton;
+ * static char commandLine[MAX_PATH + 2];           // "C:\Apps\Scan Desk\scan.exe"
  *
  * void OnMainWindowCreated(HWND hwnd)              // at every start
  * {
  *     MSG msg;
- *     scannerButton = RegisterLaunchApp(hwnd, "Scan Desk", GetCommandLineA(), 0);
+ *     DWORD n = GetModuleFileNameA(NULL, commandLine + 1, MAX_PATH);
+ *     if (n == 0 || n >= MAX_PATH)
+ *         return;
+ *     commandLine[0] = '"';
+ *     lstrcatA(commandLine, "\"");
+ *     scannerButton = RegisterLaunchApp(hwnd, "Scan Desk", commandLine, 0);
  *     if (!scannerButton)
  *         return;                                  // not registered: see kvbreg check
  *     while (PeekMessageA(&msg, hwnd, scannerButton, scannerButton, PM_REMOVE))
  *         ;                                        // the registration's own, not presses
- *     if (PushLaunchPending(GetCommandLineA()))
+ *     if (PushLaunchPending(commandLine))
  *         StartScan();                             // the press that started this instance
  * }
  *
@@ -172,7 +213,7 @@ extern "C" {
 
 /**
  * @brief Name of the window message a press brings: posted to the window of the
- * application the press is for (see @ref press_rule).
+ * application the press is for (see @ref press_rule "the press rule").
  *
  * Get its number with `RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON)`, or take the
  * result of InstallLaunchApp() or RegisterLaunchApp(), which is that number. wParam 0,
@@ -188,6 +229,9 @@ extern "C" {
  * sender. A 64-bit receiver gets them zero-extended and turns them back into the window as
  * Windows converts handles between the bitnesses, by sign extension:
  * `HWND registered = (HWND)LongToHandle((LONG)wParam);`
+ *
+ * It is for button managers, to refresh what they show. An application may leave it to
+ * `DefWindowProc`: it is never a press.
  */
 #define KVBREG32_MSG_NEW_REGISTRY "NewRegistry"
 /**
@@ -222,8 +266,10 @@ extern "C" {
  * more, or one whose launch-list command line would not fit 259, is not entered, and what
  * the service answers is not looked at.
  *
- * May block for 10 s (the lock, see @ref call_rules) and then the service's call.
+ * May block for 10 s (the lock, see @ref call_rules "what every call has in common") and then the service's call.
  * GetLastError means nothing after it.
+ *
+ * @requirements_ansi
  *
  * @param appName the application's name; at most its first 79 characters are stored.
  * @param commandLine what a press starts; at most its first 255 characters are stored.
@@ -235,7 +281,7 @@ extern "C" {
 KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
 /**
  * @brief Registers a running application's window. Ordinal 3. Call it at every start, on
- * the thread that owns the window, and follow @ref press_rule.
+ * the thread that owns the window, and follow @ref press_rule "the press rule".
  *
  * The record of the name (letter case aside) takes the command line and the window, or
  * one is appended. Then every top-level window is posted "NewRegistry"; when a press
@@ -245,6 +291,8 @@ KVBREG32_API UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine);
  * window is posted "ScannerButton" again: the registration's own message.
  *
  * May block for 5 s and then the service's call. GetLastError means nothing after it.
+ *
+ * @requirements_ansi
  *
  * @param window the application's main window; it receives "ScannerButton".
  * @param appName the application's name; at most its first 79 characters are stored.
@@ -264,6 +312,8 @@ KVBREG32_API UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR c
  *
  * May block for 10 s and then the service's call. GetLastError means nothing after it.
  *
+ * @requirements_ansi
+ *
  * @param appName the name it was installed or registered under.
  * @return TRUE when no record of the name is left, also when there was none. FALSE for a
  *         null name, or when a record of the name is still in a database that cannot be
@@ -275,10 +325,12 @@ KVBREG32_API BOOL WINAPI UnregisterLaunchApp(LPCSTR appName);
  *
  * A press that finds the application's window gone starts its command line and marks the
  * start pending; the first call with that command line (letter case of a to z aside)
- * answers 1 and clears the mark. See @ref press_rule.
+ * answers 1 and clears the mark. See @ref press_rule "the press rule".
  *
  * Looks at the file without the lock first, and takes the lock only when the command line
  * is the one last launched; 5 s in all. GetLastError means nothing after it.
+ *
+ * @requirements_ansi
  *
  * @param commandLine the command line the application registered (its record's, which a
  *        press started).
@@ -298,6 +350,8 @@ KVBREG32_API DWORD WINAPI PushLaunchPending(LPCSTR commandLine);
  * May block for 5 s; before the still-image era also for the broadcast, up to 2 s per
  * top-level window that does not answer, and 1 s. GetLastError means nothing after it.
  *
+ * @requirements_ansi
+ *
  * @param state 0 off; any positive value on (stored as 1).
  * @return TRUE when stored. FALSE for a negative state (nothing done), and when the
  *         database cannot be written or its polling lock not had within 5 s (nothing
@@ -308,6 +362,8 @@ KVBREG32_API BOOL WINAPI SetPollingState(int state);
  * @brief Is this application the only one registered? Ordinal 7.
  *
  * Reads the file without the lock, within 2 s. GetLastError means nothing after it.
+ *
+ * @requirements_ansi
  *
  * @param commandLine the command line to look for, compared exactly (letter case matters).
  * @return TRUE when the database holds exactly one record and its command line is this
@@ -321,6 +377,8 @@ KVBREG32_API BOOL WINAPI IsAppAlone(LPCSTR commandLine);
  * not `WINAPI`; it takes no arguments.
  *
  * Reads the file without the lock, within 2 s. GetLastError means nothing after it.
+ *
+ * @requirements_ansi
  *
  * @return 1 on (also in a new database, and a missing one is created), 0 off; 0 also when
  *         the file cannot be read.
@@ -348,6 +406,8 @@ KVBREG32_API DWORD __cdecl CheckPollingState(void);
  * message, up to the system's time-out), the removal of a program that is gone, and 1 s
  * for the press log's lock. GetLastError means nothing after it.
  *
+ * @requirements_ansi
+ *
  * @param appName the application's name; null, or 260 characters or more, matches nothing.
  * @return TRUE, always: also when nothing matched, nothing could be read, or the start
  *         failed.
@@ -358,6 +418,8 @@ KVBREG32_API BOOL WINAPI LaunchApplication(LPCSTR appName);
  * aside); the first match in the file is the one pressed for. Ordinal 10.
  *
  * Everything else as LaunchApplication(): the press log says what became of the press.
+ *
+ * @requirements_ansi
  *
  * @param commandLine the command line of the application; null, or 260 characters or
  *        more, matches nothing.
@@ -375,6 +437,8 @@ KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
  * Start menu shortcuts and the program they lead to. Run it elevated, once, from a setup
  * program. Nothing is reported; GetLastError means nothing after it.
  *
+ * @requirements_ansi
+ *
  * @param window ignored.
  * @param instance ignored.
  * @param commandLine ignored.
@@ -382,6 +446,106 @@ KVBREG32_API BOOL WINAPI LaunchExe(LPCSTR commandLine);
  * @return Nothing.
  */
 KVBREG32_API void WINAPI UpdateButtonSupport(HWND window, HINSTANCE instance, LPSTR commandLine, int show);
+
+/**
+ * @brief InstallLaunchApp() for wide-character text. Ordinal 12.
+ *
+ * The name must convert to the ANSI code page exactly; the command line's program path
+ * converts exactly or by its short (8.3) form (the program must be there), its arguments
+ * exactly (see @ref call_rules "what every call has in common"). Then as InstallLaunchApp():
+ * the record holds the converted text.
+ *
+ * @requirements_wide
+ *
+ * @param appName the application's name.
+ * @param commandLine what a press starts, typically `"` + the program's path + `"` and its
+ *        arguments.
+ * @return As InstallLaunchApp(); 0 also when an argument does not convert (nothing stored,
+ *         one trace line).
+ */
+KVBREG32_API UINT WINAPI InstallLaunchAppW(LPCWSTR appName, LPCWSTR commandLine);
+/**
+ * @brief RegisterLaunchApp() for wide-character text. Ordinal 13.
+ *
+ * Converts as InstallLaunchAppW() does. Pass `GetCommandLineW()` only when the application
+ * was started without arguments of its own: the button starts what is stored.
+ *
+ * @requirements_wide
+ *
+ * @param window the application's main window.
+ * @param appName the application's name.
+ * @param commandLine what a press starts when the window is gone; pass the same string to
+ *        PushLaunchPendingW().
+ * @param unused ignored; pass 0.
+ * @return As RegisterLaunchApp(); 0 also when an argument does not convert (nothing
+ *         stored, announced or posted; one trace line).
+ */
+KVBREG32_API UINT WINAPI RegisterLaunchAppW(HWND window, LPCWSTR appName, LPCWSTR commandLine, DWORD unused);
+/**
+ * @brief UnregisterLaunchApp() for wide-character text. Ordinal 14.
+ *
+ * @requirements_wide
+ *
+ * @param appName the name it was installed or registered under; it must convert to the
+ *        ANSI code page exactly (no record holds one that does not).
+ * @return As UnregisterLaunchApp(); FALSE also for a name that does not convert (nothing
+ *         done, one trace line).
+ */
+KVBREG32_API BOOL WINAPI UnregisterLaunchAppW(LPCWSTR appName);
+/**
+ * @brief PushLaunchPending() for wide-character text. Ordinal 15.
+ *
+ * The command line is converted as the registration converted it (its program path by its
+ * short form when it must), so the same string names the same record.
+ *
+ * @requirements_wide
+ *
+ * @param commandLine the command line the application registered.
+ * @return As PushLaunchPending(); 0 also when it does not convert (one trace line).
+ */
+KVBREG32_API DWORD WINAPI PushLaunchPendingW(LPCWSTR commandLine);
+/**
+ * @brief IsAppAlone() for wide-character text. Ordinal 16.
+ *
+ * @requirements_wide
+ *
+ * @param commandLine the command line to look for, converted as InstallLaunchAppW()
+ *        converts it.
+ * @return As IsAppAlone(); FALSE also when it does not convert (one trace line).
+ */
+KVBREG32_API BOOL WINAPI IsAppAloneW(LPCWSTR commandLine);
+/**
+ * @brief LaunchApplication() for wide-character text. Ordinal 17.
+ *
+ * @requirements_wide
+ *
+ * @param appName the application's name; one that does not convert to the ANSI code page
+ *        exactly matches nothing: nothing is pressed for, logged or stored (one trace line).
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchApplicationW(LPCWSTR appName);
+/**
+ * @brief LaunchExe() for wide-character text. Ordinal 18.
+ *
+ * @requirements_wide
+ *
+ * @param commandLine the command line of the application, converted as InstallLaunchAppW()
+ *        converts it; one that does not convert matches nothing (one trace line).
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchExeW(LPCWSTR commandLine);
+
+/* With UNICODE defined, the plain names of the calls that take text stand for their wide
+   forms, as in Windows' own headers; the ANSI forms keep their names only. */
+#if defined(UNICODE) && !defined(KVBREG32_BUILD)
+#define InstallLaunchApp InstallLaunchAppW
+#define RegisterLaunchApp RegisterLaunchAppW
+#define UnregisterLaunchApp UnregisterLaunchAppW
+#define PushLaunchPending PushLaunchPendingW
+#define IsAppAlone IsAppAloneW
+#define LaunchApplication LaunchApplicationW
+#define LaunchExe LaunchExeW
+#endif
 
 #ifdef __cplusplus
 }

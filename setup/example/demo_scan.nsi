@@ -1,8 +1,10 @@
 ; SPDX-License-Identifier: MIT
 ; The setup program of a scanning application, "Demo Scan", with kvbreg32.nsh: the shared
 ; DLL, the application registered under its name, and an uninstaller that undoes both.
-;   makensis -DKVBREG32_BIN=..\bin -DAPP_EXE=path\to\demoscan.exe demo_scan.nsi
-;   makensis -DKVBREG32_BIN=..\bin\x64 -DAPP_EXE=path\to\demoscan64.exe -DX64 demo_scan.nsi
+;   makensis -DKVBREG32_BIN=../../bin -DAPP_EXE=path/to/demoscan.exe demo_scan.nsi
+;   makensis -DKVBREG32_BIN=../../bin/x64 -DAPP_EXE=path/to/demoscan64.exe -DX64 demo_scan.nsi
+; run in this folder (the SDK's setup/example): makensis takes every path from the script's
+; folder, so ../../bin is the SDK's bin folder; forward slashes serve on Windows and elsewhere.
 ; PRIVATE: the DLL and kvbreg.exe beside the application instead of shared in the system
 ; directory.
 ; APP_EXE: the application's program; optional: APP_EXE_NAME (its name when installed),

@@ -20,7 +20,13 @@
 ;                  the database)
 ;   !insertmacro KVBREG32_REGISTER "Demo Scan" "$INSTDIR\demoscan.exe" ""
 ;                  the application's name, its program (the macro quotes it) and the
-;                  arguments after it; an installed name takes the new command line
+;                  arguments after it; an installed name takes the new command line.
+;                  The DLL keeps ANSI text: a Unicode installer (Unicode true, or a 64-bit
+;                  one) passes wide text, and a program's path the ANSI code page cannot
+;                  hold (a folder named in Japanese on a Western machine) is stored by its
+;                  short (8.3) form; a name or arguments it cannot hold, or a path without
+;                  a short form, stop the installer saying so. An ANSI installer cannot
+;                  name such a folder at all: the path holds '?', and it stops.
 ; and in the uninstaller:
 ;   !insertmacro KVBREG32_UNREGISTER "Demo Scan"
 ;   !insertmacro KVBREG32_UNINSTALL_SHARED          one count less; the files go with the last
@@ -126,6 +132,34 @@ Var KVBREG32_DIR
   Pop $R9
 !macroend
 
+; The DLL keeps ANSI text: why a name or a command line was refused for the code page, or
+; "" when that is not why. A Unicode installer calls the wide-character entry points, which
+; store a program's path the ANSI code page cannot hold by its short (8.3) form; the rest must
+; convert exactly (WC_NO_BEST_FIT_CHARS, and no default character used). An ANSI installer
+; has lost such a character already: its path holds '?', and the DLL refuses it.
+!macro KVBREG32_WHY_NOT_CONVERTED OUT NAME COMMAND
+  Push $R9
+  StrCpy ${OUT} ""
+  !ifdef NSIS_UNICODE
+    StrCpy $R9 0
+    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w `${NAME}`, i -1, p 0, i 0, p 0, *i .R9)'
+    ${If} $R9 != 0
+      StrCpy ${OUT} "the name holds characters that the ANSI code page cannot hold, and the registry keeps ANSI text"
+    ${Else}
+      System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w `${COMMAND}`, i -1, p 0, i 0, p 0, *i .R9)'
+      ${If} $R9 != 0
+        StrCpy ${OUT} "the command line holds characters that the ANSI code page cannot hold: its arguments do, or its program's path has no short (8.3) form (the registry keeps ANSI text): ${COMMAND}"
+      ${EndIf}
+    ${EndIf}
+  !else
+    System::Call 'shlwapi::StrChrA(m `${COMMAND}`, i 63) p .R9'
+    ${If} $R9 P<> 0
+      StrCpy ${OUT} "the program's path holds a '?': a character the ANSI code page cannot hold was lost in this ANSI installer (build it with Unicode true): ${COMMAND}"
+    ${EndIf}
+  !endif
+  Pop $R9
+!macroend
+
 !macro KVBREG32_REGISTER NAME PROGRAM ARGUMENTS
   Push $0
   Push $1
@@ -146,13 +180,20 @@ Var KVBREG32_DIR
     !insertmacro KVBREG32_FAIL `the command line of "${NAME}" is longer than 255 characters: $1`
   ${EndIf}
   ; ?u unloads the DLL again: the uninstaller must be able to delete it.
-  System::Call `"$KVBREG32_DIR\kvbreg32.dll"::InstallLaunchApp(m "${NAME}", m r1) i .r0 ?u`
+  !ifdef NSIS_UNICODE
+    System::Call `"$KVBREG32_DIR\kvbreg32.dll"::InstallLaunchAppW(w "${NAME}", w r1) i .r0 ?u`
+  !else
+    System::Call `"$KVBREG32_DIR\kvbreg32.dll"::InstallLaunchApp(m "${NAME}", m r1) i .r0 ?u`
+  !endif
   ${If} $0 == 0
   ${OrIf} $0 == "error"
     ${If} $0 == "error"
       StrCpy $2 "$KVBREG32_DIR\kvbreg32.dll cannot be loaded"
     ${Else}
-      !insertmacro KVBREG32_WHY_NOT_STORED $2
+      !insertmacro KVBREG32_WHY_NOT_CONVERTED $2 `${NAME}` $1
+      ${If} $2 == ""
+        !insertmacro KVBREG32_WHY_NOT_STORED $2
+      ${EndIf}
     ${EndIf}
     !insertmacro KVBREG32_FAIL `"${NAME}" was not registered: $2`
   ${EndIf}
@@ -165,7 +206,11 @@ Var KVBREG32_DIR
 !macro KVBREG32_UNREGISTER_FROM DIR NAME
   Push $0
   Push $2
-  System::Call `"${DIR}\kvbreg32.dll"::UnregisterLaunchApp(m "${NAME}") i .r0 ?u`
+  !ifdef NSIS_UNICODE
+    System::Call `"${DIR}\kvbreg32.dll"::UnregisterLaunchAppW(w "${NAME}") i .r0 ?u`
+  !else
+    System::Call `"${DIR}\kvbreg32.dll"::UnregisterLaunchApp(m "${NAME}") i .r0 ?u`
+  !endif
   ${If} $0 == 0
   ${OrIf} $0 == "error"
     ${If} $0 == "error"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The calls by which setup programs and scanning applications enter and remove themselves.
 #include "kvbreg32.h"
+#include "common/ansi_command_line.h"
+#include "common/trace.h"
 #include "launch/handover.h"
 #include "launch/messages.h"
 #include "api/removal.h"
@@ -21,6 +23,18 @@ RegistryRecord MakeRecord(LPCSTR appName, LPCSTR commandLine, HWND window, DWORD
     record.AppWnd = WindowToStore(window);
     record.NewFlag = newFlag;
     return record;
+}
+
+// A program's path with a '?' names no file: a character the code page lacks was put as
+// '?' before the call, and a press would unregister the application. Refused, and traced.
+bool NamesNoProgram(LPCSTR commandLine)
+{
+    if (!ProgramPathHoldsQuestionMark(commandLine))
+        return false;
+    TraceError("kvbreg32: the program's path in a command line holds a '?' (a character the ANSI code page %lu "
+               "lacks, replaced); the call is refused: give the path by its short form, or call the W form\n",
+               GetACP());
+    return true;
 }
 
 // Every top-level window hears of a registered window ("NewRegistry"), as the record
@@ -62,7 +76,7 @@ BOOL RemoveApplication(LPCSTR appName, const Deadline& deadline)
 
 UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
 {
-    if (!appName || !commandLine)
+    if (!appName || !commandLine || NamesNoProgram(commandLine))
         return 0;
     RegistryRecord record = MakeRecord(appName, commandLine, nullptr, 1);
     UINT result = 0;
@@ -80,7 +94,7 @@ UINT WINAPI InstallLaunchApp(LPCSTR appName, LPCSTR commandLine)
 
 UINT WINAPI RegisterLaunchApp(HWND window, LPCSTR appName, LPCSTR commandLine, DWORD)
 {
-    if (!window || !IsWindow(window) || !appName || !commandLine)
+    if (!window || !IsWindow(window) || !appName || !commandLine || NamesNoProgram(commandLine))
         return 0;
     RegistryRecord record = MakeRecord(appName, commandLine, window, 0);
     UINT result = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The DLL's machine (x86 or x64, as built), its export table (names, ordinals 2 to 11,
-# undecorated, the same in both) and its imports (Windows system DLLs only, so that no
+# The DLL's machine (x86 or x64, as built), its export table (names and ordinals from 2,
+# undecorated, the same in both; no "...A" aliases) and its imports (Windows system DLLs only, so that no
 # runtime DLL has to ship beside it).
 # usage: check_exports.sh DLL x86|x64 OBJDUMP
 set -u
@@ -24,7 +24,14 @@ want="2 InstallLaunchApp
 8 CheckPollingState
 9 LaunchApplication
 10 LaunchExe
-11 UpdateButtonSupport"
+11 UpdateButtonSupport
+12 InstallLaunchAppW
+13 RegisterLaunchAppW
+14 UnregisterLaunchAppW
+15 PushLaunchPendingW
+16 IsAppAloneW
+17 LaunchApplicationW
+18 LaunchExeW"
 # "[   k] Name" in the name table gives the index into the address table; ordinal = base + k.
 base=$(printf '%s\n' "$dump" | awk '/^Ordinal Base/ {print $3; exit}')
 got=$(printf '%s\n' "$dump" | awk -v base="$base" '

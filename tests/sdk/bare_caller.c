@@ -93,6 +93,9 @@ FARPROC WINAPI __delayLoadHelper2(const DelayDescriptor *d, FARPROC *slot)
 }
 #endif
 
+/* unicode_caller.c, compiled with UNICODE. */
+int check_wide_calls(UINT message);
+
 void WINAPI entry(void)
 {
     UINT message = RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON);
@@ -110,6 +113,7 @@ void WINAPI entry(void)
     check(CheckPollingState() == 1, "CheckPollingState is 1 on a new database");
     check(UnregisterLaunchApp(kAppName) == TRUE, "UnregisterLaunchApp returns TRUE");
     check(IsAppAlone(kCommandLine) == FALSE, "IsAppAlone is FALSE once the application is gone");
+    check(check_wide_calls(message) == 0, "the wide-character calls, by their plain names under UNICODE");
 #ifdef DELAY_LOADED
     /* At least one binding per function called (InstallLaunchApp, IsAppAlone,
      * CheckPollingState, UnregisterLaunchApp); the compiler may keep a slot's first value

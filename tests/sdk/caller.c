@@ -15,6 +15,9 @@ static const char kCommandLine[] = "C:\\SdkCaller\\caller.exe /scan";
 
 static int failures;
 
+/* unicode_caller.c, compiled with UNICODE. */
+int check_wide_calls(UINT message);
+
 static void check(int ok, const char *what)
 {
     if (!ok) {
@@ -48,6 +51,8 @@ static void check_registration(void)
     check(UnregisterLaunchApp(kAppName) == TRUE, "UnregisterLaunchApp returns TRUE");
     check(IsAppAlone(kCommandLine) == FALSE, "IsAppAlone is FALSE once the application is gone");
     check(UnregisterLaunchApp(NULL) == FALSE, "UnregisterLaunchApp(NULL) returns FALSE");
+    check(check_wide_calls(message) == 0,
+          "the wide-character calls, by their plain names under UNICODE, install, find and remove an application");
 }
 
 static void check_launch_event(void)

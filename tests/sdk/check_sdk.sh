@@ -38,7 +38,8 @@ case $scratch in
   *) echo "scratch folder $scratch is not inside the build tree $build"; exit 2 ;;
 esac
 if ! { rm -rf "$scratch" && mkdir -p "$scratch"; }; then echo "cannot prepare $scratch"; exit 1; fi
-sdk=$scratch/sdk
+# Unpacked into a folder whose path holds a blank, as under "My Documents".
+sdk="$scratch/unpacked sdk"
 
 if ! "$cmake" --install "$tree" --prefix "$sdk" >"$scratch/install.log" 2>&1; then
   echo "cmake --install failed (is the tree fully built?):"
@@ -54,7 +55,7 @@ want_files=$({
     lib/cmake/kvbreg32/kvbreg32Config.cmake lib/cmake/kvbreg32/kvbreg32ConfigVersion.cmake \
     examples/CMakeLists.txt examples/README.md examples/scan_app.c examples/setup_step.c \
     setup/nsis/kvbreg32.nsh setup/wix/kvbreg32.wxi setup/wix/wixl-fixup.sh \
-    setup/example/demo_scan.nsi setup/example/demo_scan.wxs
+    setup/example/demo_scan.nsi setup/example/demo_scan.wxs cmake/mingw-i686.cmake cmake/mingw-x86_64.cmake
   for h in $halves; do
     d=; [ "$h" = x64 ] && d=/x64
     for f in kvbenrol.exe kvbreg.exe kvbreg32.dll; do
@@ -92,26 +93,45 @@ if [ ! -f "$sdk/doc/html/index.html" ]; then
   echo "the SDK has no reference (doc/html/index.html)"; fail=1
 else
   for call in InstallLaunchApp RegisterLaunchApp UnregisterLaunchApp PushLaunchPending SetPollingState \
-              IsAppAlone CheckPollingState LaunchApplication LaunchExe UpdateButtonSupport; do
+              IsAppAlone CheckPollingState LaunchApplication LaunchExe UpdateButtonSupport InstallLaunchAppW \
+              RegisterLaunchAppW UnregisterLaunchAppW PushLaunchPendingW IsAppAloneW LaunchApplicationW LaunchExeW; do
     grep -qF "$call" "$sdk"/doc/html/*.html || { echo "the reference does not document $call"; fail=1; }
   done
 fi
 [ $fail = 0 ] || exit 1
 
-# The example installers build from the SDK alone, with its files of this half (any
-# program stands in for the application); the installers themselves are run by tests/setup.
+# The example installers build from the SDK alone, with the commands their own heads give,
+# run in their folder, the application's program (any program stands in for it) the one
+# thing put in; the installers themselves are run by tests/setup.
 examples=$sdk/setup/example
-nsis_x64=(); wixl_x64=(-D KvbWin64=no); [ "$arch" = x64 ] && nsis_x64=(-DX64) wixl_x64=(-a x64 -D KvbWin64=yes)
-if ! makensis -V1 "-DKVBREG32_BIN=../../bin$half" "-DAPP_EXE=../../bin$half/kvbenrol.exe" "-DOUTFILE=$scratch/demo_scan_setup.exe" \
-     "${nsis_x64[@]}" "$examples/demo_scan.nsi" >"$scratch/makensis.log" 2>&1; then
-  echo "the SDK's NSIS example does not build:"; cat "$scratch/makensis.log"; fail=1
+app=../../bin$half/kvbenrol.exe
+if [ "$arch" = x64 ]; then
+  nsis_cmd=$(sed -n 's/^;   \(makensis .* -DX64 .*\)$/\1/p' "$examples/demo_scan.nsi")
+else
+  nsis_cmd=$(sed -n 's/^;   \(makensis .*\)$/\1/p' "$examples/demo_scan.nsi" | grep -v -- -DX64)
 fi
-if ! { wixl "${wixl_x64[@]}" -D "KvbBin=../../bin$half" -D "AppExe=../../bin$half/kvbenrol.exe" -D "KvbAppName=Demo Scan" \
-         -D ProductVersion=1.0.0 -D UpgradeCode=219A1E0D-8DC2-4DDC-A441-C70E1003B540 -D KvbAppArguments= \
-         -o "$scratch/demo_scan.msi" "$examples/demo_scan.wxs" && bash "$sdk/setup/wix/wixl-fixup.sh" "$scratch/demo_scan.msi"; } \
-     >"$scratch/wixl.log" 2>&1; then
-  echo "the SDK's Windows Installer example does not build:"; cat "$scratch/wixl.log"; fail=1
+nsis_cmd=${nsis_cmd//path\/to\/demoscan64.exe/$app}
+nsis_cmd=${nsis_cmd//path\/to\/demoscan.exe/$app}
+# The wixl command, its continued lines joined; a 64-bit one as the head's words change it.
+wixl_cmd=$(sed -n '/^    wixl /,/ demo_scan.wxs$/p' "$examples/demo_scan.wxs" | sed 's/\\$//' | tr '\n' ' ')
+wixl_cmd=${wixl_cmd//path\/to\/demoscan.exe/$app}
+if [ "$arch" = x64 ]; then
+  wixl_cmd=${wixl_cmd/-D KvbWin64=no/-a x64 -D KvbWin64=yes}
+  wixl_cmd=${wixl_cmd/-D KvbBin=..\/..\/bin /-D KvbBin=..\/..\/bin\/x64 }
 fi
+fixup_cmd=$(sed -n 's/^    \(bash \.\.\/wix\/wixl-fixup\.sh demo_scan\.msi\) .*/\1/p' "$examples/demo_scan.wxs")
+if [ -z "$nsis_cmd" ] || [ -z "$wixl_cmd" ] || [ -z "$fixup_cmd" ]; then
+  echo "the example installers' heads give no command: [$nsis_cmd] [$wixl_cmd] [$fixup_cmd]"; fail=1
+fi
+if ! (cd "$examples" && eval "${nsis_cmd/makensis /makensis -V1 }") >"$scratch/makensis.log" 2>&1 || [ ! -f "$examples/demo_scan_setup.exe" ]; then
+  echo "the SDK's NSIS example does not build with its own command ($nsis_cmd):"; cat "$scratch/makensis.log"; fail=1
+fi
+if ! (cd "$examples" && eval "$wixl_cmd" && eval "$fixup_cmd") >"$scratch/wixl.log" 2>&1 || [ ! -f "$examples/demo_scan.msi" ]; then
+  echo "the SDK's Windows Installer example does not build with its own command ($wixl_cmd):"; cat "$scratch/wixl.log"
+  fail=1
+fi
+# What they built is no file of the SDK's.
+rm -f "$examples/demo_scan_setup.exe" "$examples/demo_scan.msi"
 
 # What Microsoft's compiler references for the header's declarations: __imp_ + the
 # decorated C name on x86 (stdcall _Name@bytes, cdecl _Name), + the plain name on x64.
@@ -125,7 +145,14 @@ __imp__IsAppAlone@4
 __imp__CheckPollingState
 __imp__LaunchApplication@4
 __imp__LaunchExe@4
-__imp__UpdateButtonSupport@16"
+__imp__UpdateButtonSupport@16
+__imp__InstallLaunchAppW@8
+__imp__RegisterLaunchAppW@16
+__imp__UnregisterLaunchAppW@4
+__imp__PushLaunchPendingW@4
+__imp__IsAppAloneW@4
+__imp__LaunchApplicationW@4
+__imp__LaunchExeW@4"
 else
   want_imp="__imp_InstallLaunchApp
 __imp_RegisterLaunchApp
@@ -136,7 +163,14 @@ __imp_IsAppAlone
 __imp_CheckPollingState
 __imp_LaunchApplication
 __imp_LaunchExe
-__imp_UpdateButtonSupport"
+__imp_UpdateButtonSupport
+__imp_InstallLaunchAppW
+__imp_RegisterLaunchAppW
+__imp_UnregisterLaunchAppW
+__imp_PushLaunchPendingW
+__imp_IsAppAloneW
+__imp_LaunchApplicationW
+__imp_LaunchExeW"
 fi
 defined=$("$nm" --defined-only "$sdk/lib$half/kvbreg32.lib" | awk '{print $NF}') \
   || { echo "nm cannot read kvbreg32.lib"; exit 1; }
@@ -147,16 +181,23 @@ done
 # The functions caller.c calls, as the program must import them: by name, undecorated.
 want_calls="CheckPollingState
 InstallLaunchApp
+InstallLaunchAppW
 IsAppAlone
-UnregisterLaunchApp"
+IsAppAloneW
+UnregisterLaunchApp
+UnregisterLaunchAppW"
 cflags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$sdk/include" "-DEXPECTED_VERSION=\"$version\"")
-# tag:link arguments; the .lib is given by path with no -L, so it is the only import library.
-for build_as in "dlla:-L$sdk/lib$half -lkvbreg32" "lib:$sdk/lib$half/kvbreg32.lib"; do
-  tag=${build_as%%:*}
+# The wide-character calls by their plain names: unicode_caller.c compiled with UNICODE.
+if ! "$cc" "${cflags[@]}" -DUNICODE -c "$source/tests/sdk/unicode_caller.c" -o "$scratch/unicode_caller.o"; then
+  echo "unicode_caller.c does not compile with UNICODE against the installed SDK"; fail=1
+fi
+# Each import library; the .lib is given by path with no -L, so it is the only import library.
+for tag in dlla lib; do
+  if [ $tag = dlla ]; then link=(-L"$sdk/lib$half" -lkvbreg32); else link=("$sdk/lib$half/kvbreg32.lib"); fi
   dir=$scratch/run_$tag
   mkdir -p "$dir"
-  # shellcheck disable=SC2086 # the link arguments are split on purpose
-  if ! "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" -o "$dir/caller.exe" ${build_as#*:} -lversion; then
+  if ! "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" "$scratch/unicode_caller.o" -o "$dir/caller.exe" "${link[@]}" \
+       -lversion; then
     echo "[$tag] caller.c does not build against the installed SDK"; fail=1; continue
   fi
   got=$("$objdump" -p "$dir/caller.exe" | awk '
@@ -223,10 +264,7 @@ for dll in kernel32 user32; do
   "$llvm_dlltool" -m "$machine" -k -d "$ms/$dll.def" -D "$dll.dll" -l "$ms/$dll.lib" || { echo "llvm-dlltool: $dll.lib"; fail=1; }
 done
 IFS=. read -r major minor patch <<<"$version"
-want_ms_calls="CheckPollingState
-InstallLaunchApp
-IsAppAlone
-UnregisterLaunchApp"
+want_ms_calls=$want_calls
 for variant in bound delayed; do
   tag=lld-link-$variant dir=$ms/$variant
   mkdir -p "$dir"
@@ -234,12 +272,14 @@ for variant in bound delayed; do
   link_extra=()
   if [ $variant = delayed ]; then defs+=(-DDELAY_LOADED); link_extra=(/delayload:kvbreg32.dll); fi
   if ! "$clang" --target="$target" -c -O2 -std=c99 -Wall -Wextra -Werror -I"$sdk/include" "${defs[@]}" \
-       "$source/tests/sdk/bare_caller.c" -o "$dir/caller.obj"; then
-    echo "[$tag] bare_caller.c does not compile"; fail=1; continue
+       "$source/tests/sdk/bare_caller.c" -o "$dir/caller.obj" ||
+     ! "$clang" --target="$target" -c -O2 -std=c99 -Wall -Wextra -Werror -I"$sdk/include" -DUNICODE \
+       "$source/tests/sdk/unicode_caller.c" -o "$dir/unicode_caller.obj"; then
+    echo "[$tag] bare_caller.c or unicode_caller.c does not compile"; fail=1; continue
   fi
   # shellcheck disable=SC2086 # $safeseh is one option or none
   if ! "$lld_link" /nologo $safeseh /entry:entry /subsystem:console /nodefaultlib /out:"$dir/caller.exe" \
-       "$dir/caller.obj" "$sdk/lib$half/kvbreg32.lib" "$ms/kernel32.lib" "$ms/user32.lib" "${link_extra[@]}"; then
+       "$dir/caller.obj" "$dir/unicode_caller.obj" "$sdk/lib$half/kvbreg32.lib" "$ms/kernel32.lib" "$ms/user32.lib" "${link_extra[@]}"; then
     echo "[$tag] lld-link refuses the SDK's kvbreg32.lib"; fail=1; continue
   fi
   # The kvbreg32.dll imports, as "Import NAME" or "DelayImport NAME" lines.
@@ -263,15 +303,24 @@ done
 consumer() {
   local tag=$1 dir=$2 what=$3
   shift 3
-  if "$cmake" -S "$source/tests/sdk/consumer" -B "$dir" "$@" -DCALLER_SOURCE="$source/tests/sdk/caller.c" \
+  if "$cmake" -S "$source/tests/sdk/consumer" -B "$dir" "$@" -DCALLER_DIR="$source/tests/sdk" \
        >"$dir.log" 2>&1 && "$cmake" --build "$dir" >>"$dir.log" 2>&1; then
     run_caller "$tag" "$dir" caller.exe "$sdk/bin$half/kvbreg32.dll"
+    # The programs the package names as imported targets, put beside the caller by the
+    # project: those of its bitness.
+    for f in kvbreg.exe kvbenrol.exe; do
+      cmp -s "$dir/$f" "$sdk/bin$half/$f" || { echo "[$tag] the imported target did not give bin$half/$f"; fail=1; }
+    done
   else
     echo "[$tag] the consumer does not build$what:"; cat "$dir.log"; fail=1
   fi
 }
+sdk_toolchain="$sdk/cmake/mingw-$([ "$arch" = x64 ] && echo x86_64 || echo i686).cmake"
 if [ -n "$toolchain" ]; then
   consumer find_package "$scratch/find_package" "" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$sdk"
+  # The toolchain file the SDK ships for the examples, as its README names it.
+  consumer sdk_toolchain "$scratch/sdk_toolchain" " with the SDK's own toolchain file" \
+    -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain" -DCMAKE_PREFIX_PATH="$sdk"
   # A toolchain file that searches packages only inside its root finds nothing through
   # CMAKE_PREFIX_PATH outside it; the package's own folder, named as kvbreg32_DIR, serves.
   rooted=$scratch/rooted-toolchain.cmake
@@ -280,6 +329,12 @@ if [ -n "$toolchain" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$rooted" -Dkvbreg32_DIR="$sdk/lib/cmake/kvbreg32"
 else
   echo "no toolchain file given (KVB_TOOLCHAIN)"; fail=1
+fi
+# The shipped examples, configured as their README says, with the toolchain file it names.
+if ! { "$cmake" -S "$sdk/examples" -B "$scratch/examples" -DCMAKE_TOOLCHAIN_FILE="$sdk_toolchain" \
+         -DCMAKE_PREFIX_PATH="$sdk" && "$cmake" --build "$scratch/examples"; } >"$scratch/examples.log" 2>&1 ||
+   [ ! -f "$scratch/examples/scan_app.exe" ]; then
+  echo "[examples] the shipped examples do not build as their README says:"; cat "$scratch/examples.log"; fail=1
 fi
 # pointer size | version asked for | what configuring says (empty: it must succeed)
 probes="4|1.0|
@@ -311,8 +366,11 @@ pclib=$sdk/lib$half/pkgconfig
 if flags=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$pclib" "$pkg_config" --cflags --libs kvbreg32) &&
    pc_version=$(PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$pclib" "$pkg_config" --modversion kvbreg32); then
   [ "$pc_version" = "$version" ] || { echo "[pkg-config] version $pc_version, not $version"; fail=1; }
-  # shellcheck disable=SC2086 # pkg-config's flags are split on purpose
-  if "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" -o "$pcdir/caller.exe" $flags -lversion; then
+  # As the SDK's README gives it: pkg-config writes the blank in the SDK's path escaped, and
+  # only the shell's own reading (eval) takes the escape; a plain $(...) splits the path.
+  eval "pc_flags=($flags)"
+  if "$cc" "${cflags[@]}" "$source/tests/sdk/caller.c" "$scratch/unicode_caller.o" -o "$pcdir/caller.exe" \
+       "${pc_flags[@]}" -lversion; then
     run_caller pkg-config "$pcdir" caller.exe "$sdk/bin$half/kvbreg32.dll"
   else
     echo "[pkg-config] caller.c does not build with: $flags"; fail=1

@@ -179,6 +179,7 @@ KVB_SEAM_CALL(HANDLE, OpenMutexA, nullptr, (DWORD access, BOOL inherit, LPCSTR n
 KVB_SEAM_CALL(HANDLE, OpenMutexW, nullptr, (DWORD access, BOOL inherit, LPCWSTR name), (access, inherit, name))
 KVB_SEAM_CALL(DWORD, WaitForSingleObject, WAIT_FAILED, (HANDLE h, DWORD ms), (h, ms))
 KVB_SEAM_CALL(HANDLE, OpenProcess, nullptr, (DWORD access, BOOL inherit, DWORD id), (access, inherit, id))
+KVB_SEAM_CALL(DWORD, GetShortPathNameW, 0, (LPCWSTR path, LPWSTR out, DWORD size), (path, out, size))
 
 UINT WINAPI KvbSeamGetWindowsDirectoryA(LPSTR out, UINT size)
 {

@@ -6,7 +6,7 @@
 //
 // Counted: opening and creating files, reading, writing, moving the file position,
 // setting the end, flushing, sizes and attributes (get and set, by name and by handle),
-// the resolved path of a handle, renames and moves, deletes, folder listings, security
+// the resolved path of a handle, a path's short form, renames and moves, deletes, folder listings, security
 // (get and set), and the locks' create, open and wait, and the look at whether another
 // process runs. Not counted: closing a handle and letting a mutex go, which no system
 // refuses on a handle it gave out. The calls the library asks GetProcAddress for (the
@@ -55,6 +55,7 @@ HANDLE WINAPI KvbSeamOpenMutexA(DWORD, BOOL, LPCSTR);
 HANDLE WINAPI KvbSeamOpenMutexW(DWORD, BOOL, LPCWSTR);
 DWORD WINAPI KvbSeamWaitForSingleObject(HANDLE, DWORD);
 HANDLE WINAPI KvbSeamOpenProcess(DWORD, BOOL, DWORD);
+DWORD WINAPI KvbSeamGetShortPathNameW(LPCWSTR, LPWSTR, DWORD);
 // Not counted: the Windows directory the seam's runs use (KVB_SEAM_WINDIR when set), so
 // that each run of the test has a folder of its own.
 UINT WINAPI KvbSeamGetWindowsDirectoryA(LPSTR, UINT);
@@ -93,6 +94,7 @@ FARPROC WINAPI KvbSeamGetProcAddress(HMODULE, LPCSTR);
 #define OpenMutexW KvbSeamOpenMutexW
 #define WaitForSingleObject KvbSeamWaitForSingleObject
 #define OpenProcess KvbSeamOpenProcess
+#define GetShortPathNameW KvbSeamGetShortPathNameW
 #define GetWindowsDirectoryA KvbSeamGetWindowsDirectoryA
 #define GetProcAddress KvbSeamGetProcAddress
 #endif

@@ -26,7 +26,8 @@ SeamDll::SeamDll()
           Take(module_, "PushLaunchPending", PushLaunchPending) && Take(module_, "SetPollingState", SetPollingState) &&
           Take(module_, "CheckPollingState", CheckPollingState) && Take(module_, "IsAppAlone", IsAppAlone) &&
           Take(module_, "LaunchApplication", LaunchApplication) &&
-          Take(module_, "UpdateButtonSupport", UpdateButtonSupport);
+          Take(module_, "UpdateButtonSupport", UpdateButtonSupport) &&
+          Take(module_, "InstallLaunchAppW", InstallLaunchAppW);
 }
 
 SeamDll::~SeamDll()

@@ -33,6 +33,7 @@ public:
     BOOL (WINAPI* IsAppAlone)(LPCSTR) = nullptr;
     BOOL (WINAPI* LaunchApplication)(LPCSTR) = nullptr;
     void (WINAPI* UpdateButtonSupport)(HWND, HINSTANCE, LPSTR, int) = nullptr;
+    UINT (WINAPI* InstallLaunchAppW)(LPCWSTR, LPCWSTR) = nullptr;
 
 private:
     HMODULE module_ = nullptr;

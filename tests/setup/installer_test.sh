@@ -21,6 +21,8 @@ declare -A bin
 for pair in "$@"; do bin[${pair%%=*}]=${pair#*=}; done
 
 . "$source/tests/support/immutable_flag.sh"
+# The folder named in Japanese is handed to Wine as UTF-8.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 drive=$KVB_WINEPREFIX/drive_c
 db=$drive/windows/AUTOLNCH.REG
 rm -rf "$scratch" && mkdir -p "$scratch" "$drive/kvbsetup" || exit 1
@@ -40,7 +42,10 @@ c_path() { local p=${1//\//\\}; echo "C:\\$p"; }          # a path under drive_c
 install_dir() { echo "$(program_files "$1")/$2"; }   # bits product -> under drive_c
 
 # The products: each a name (its folder, uninstall entry and registration) and an upgrade code.
-declare -A upgrade_code=(["Demo Scan"]=219A1E0D-8DC2-4DDC-A441-C70E1003B540 ["Other Scan"]=E22ADF3E-E7FB-4F8E-BC88-8AFAA5DDBBA4)
+# Four Japanese letters (UTF-8), which the Western ANSI code page of the prefix lacks.
+japanese=$(printf '\xe3\x82\xb9\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3')
+declare -A upgrade_code=(["Demo Scan"]=219A1E0D-8DC2-4DDC-A441-C70E1003B540 ["Other Scan"]=E22ADF3E-E7FB-4F8E-BC88-8AFAA5DDBBA4
+  ["$japanese Scan"]=5B7C1F63-2C1E-4F4B-9E0A-3D8E6A1C2B90)
 log_of() { echo "$drive/kvbsetup/$1.log"; }
 arguments_of() { echo "\"C:\\kvbsetup\\$1.log\" \"$1\" 1000"; }
 command_of() {   # bits product -> the command line the record must hold
@@ -260,6 +265,56 @@ for bits in "${!bin[@]}"; do
   fi
   expect_gone "$bits" "Demo Scan"
   expect_count "$bits" 0
+
+  # A folder whose name the ANSI code page lacks (Japanese on a Western machine): the record
+  # holds the program's short (8.3) form, never question marks, and a press starts it.
+  case_name="$bits a folder outside the code page"
+  jp_dir="C:\\$japanese-$bits"
+  jp_unix="$drive/${jp_dir#C:\\}"
+  if [ "$kind" = nsis ]; then
+    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$(windows_path "$a")" /S "/D=$jp_dir" >"$scratch/last.out" 2>&1
+  else
+    msiexec_run "$bits" /i "$(windows_path "$a")" /qn "INSTALLDIR=$jp_dir\\" >"$scratch/last.out" 2>&1
+  fi || bad "install into $jp_dir exited with $?: $(cat "$scratch/last.out")"
+  got=$(command_stored "Demo Scan")
+  case $got in
+    *'?'*|"") bad "record of \"Demo Scan\": ${got:-none}" ;;
+    '"C:\'*'~'*'\'*'" '"$(arguments_of "Demo Scan")") ;;
+    *) bad "record of \"Demo Scan\" is not the program's short form: $got" ;;
+  esac
+  [ -f "$jp_unix/demoscan.exe" ] || bad "no $jp_unix/demoscan.exe"
+  expect_press_reaches "$bits" "Demo Scan"
+  if [ "$kind" = nsis ]; then
+    WINEDEBUG=-all,+debugstr timeout 60 "$wine_run" "$jp_dir\\uninstall.exe" /S "_?=$jp_dir" >"$scratch/last.out" 2>&1 \
+      && rm -f "$jp_unix/uninstall.exe" && rmdir "$jp_unix" 2>/dev/null
+  else
+    # Wine's msi resolves the folder afresh on a removal (Windows takes it from the installed
+    # components) and would look for the files in the default one: it is told the folder again.
+    msiexec_run "$bits" /x "$(windows_path "$a")" /qn "INSTALLDIR=$jp_dir\\" >"$scratch/last.out" 2>&1
+  fi || bad "uninstall from $jp_dir exited with $?: $(cat "$scratch/last.out")"
+  [ "$(records_named "Demo Scan")" = 0 ] || bad "\"Demo Scan\" is still registered"
+  [ ! -e "$jp_unix" ] || bad "$jp_unix is left: $(ls "$jp_unix")"
+  expect_count "$bits" 0
+
+  # A name the code page lacks has no second form: the install fails saying why, and leaves
+  # nothing registered. (NSIS: wixl cannot put such a product name in a package of the
+  # Western code page at all; kvbreg's refusal, which the package's action would meet, is
+  # kvbreg's own test.)
+  if [ "$kind" = nsis ]; then
+    case_name="$bits a name outside the code page"
+    jp=$(build_installer "$bits" "$japanese Scan" 1.0.0) || exit 1
+    # (kvbreg refuses the name too: the whole list is compared; the prefix may hold others'.)
+    all_records() { "$wine_run" "$(kvbreg_of "$any_bits")" list --json 2>/dev/null | tr -d '\r' | grep '"index"'; }
+    before=$(all_records)
+    run_install "$bits" "$jp"
+    rc=$?
+    [ $rc != 0 ] || bad "the install succeeded"
+    tr -d '\r' <"$scratch/last.out" | grep -q 'the name holds characters that the ANSI code page cannot hold' ||
+      bad "no message naming the code page: $(cat "$scratch/last.out")"
+    [ "$(all_records)" = "$before" ] || bad "the list changed: $(all_records)"
+    ! uninstall_listed "$bits" "$japanese Scan" || bad "it is listed to uninstall"
+    expect_count "$bits" 0
+  fi
 
   if [ "$kind" = nsis ]; then
     case_name="$bits private DLL"

@@ -37,21 +37,24 @@ std::vector<std::string> ToolResult::errLines() const
     return lines;
 }
 
-ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs)
+namespace {
+
+// The program's command line is made wide: a tool that takes its arguments as wide
+// characters gets each as typed, whatever the ANSI code page holds.
+ToolResult RunToolLine(std::wstring wideLine, const std::string& line, DWORD timeoutMs)
 {
     std::string outPath = TempPath("tool_out"), errPath = TempPath("tool_err");
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    std::string line = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     ToolResult result;
     std::string notStarted;
-    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    if (CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         Process process(pi.hProcess, pi.dwProcessId);
         CloseHandle(pi.hThread);
         result.code = process.Wait(timeoutMs);
@@ -64,7 +67,7 @@ ToolResult RunTool(const std::string& program, const std::string& args, DWORD ti
         const DWORD error = GetLastError();
         SayNotStarted(line, error);
         result.code = kExitNotStarted;
-        notStarted = "not started: CreateProcessA failed with error " + std::to_string(error) + "\n";
+        notStarted = "not started: CreateProcessW failed with error " + std::to_string(error) + "\n";
     }
     CloseHandle(out);
     CloseHandle(err);
@@ -73,6 +76,29 @@ ToolResult RunTool(const std::string& program, const std::string& args, DWORD ti
     DeleteIfPresent(outPath);
     DeleteIfPresent(errPath);
     return result;
+}
+
+std::wstring Widened(const std::string& text)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n - 1 : 0);
+    return wide;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs)
+{
+    std::string line = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
+    return RunToolLine(Widened(line), line, timeoutMs);
+}
+
+ToolResult RunKvbregW(const std::wstring& args)
+{
+    std::string program = HelperPath("kvbreg");
+    std::wstring line = L"\"" + Widened(program) + L"\" " + args;
+    return RunToolLine(line, program + " (wide arguments)", 60000);
 }
 
 ToolResult RunKvbreg(const std::string& args)

@@ -20,6 +20,8 @@ struct ToolResult {
 ToolResult RunTool(const std::string& program, const std::string& args, DWORD timeoutMs = 60000);
 // The command-line tool beside the test program.
 ToolResult RunKvbreg(const std::string& args);
+// The same with the arguments as wide characters, as a shell hands them over.
+ToolResult RunKvbregW(const std::wstring& args);
 
 // Whether what a program said holds `part`.
 inline bool Has(const std::string& text, const std::string& part)

@@ -285,7 +285,10 @@ Shared ShareWithUsers(const std::string& path, const std::string& whatItGives)
         return Shared::Done;
     }
     Say("gave the built-in Users group read and write access to it");
-    Fail("the file system did not keep that entry: not every user may write " + path);
+    Fail("the file system did not keep that entry: not every user may write " + path +
+         (UnderWine() ? " (expected under Wine, which keeps a file's access rights as its Unix mode bits, with no "
+                        "entry for Users; on Windows it is not)"
+                      : ""));
     return Shared::NotKept;
 }
 
@@ -303,6 +306,7 @@ int RunShare(const Command&, const Arguments&)
     if (!db.opened)
         return Fail(UnreadableText(db) + "; nothing was shared");
     Say(created ? "created " + db.path : db.path + " is there");
+    Say(kShareTrustText);
     Shared dbShared = ShareWithUsers(db.path, "every user now shares this database");
     if (dbShared == Shared::Refused)
         return kExitNo;
@@ -422,6 +426,11 @@ const Command kCommands[] = {
      "and write access to each, keeping the rights they inherit from the Windows directory.\n"
      "Without it, on Windows Vista and later a standard user's change is refused, or goes to\n"
      "that user's own copy under VirtualStore that no other user or program sees. Running it again changes nothing.\n"
+     "Sharing is a trust decision: any user may then set the command line a press starts for\n"
+     "every other user, an administrator included; it suits a machine whose users trust each\n"
+     "other. Without it setup programs (elevated) keep the list; on Vista and later a standard\n"
+     "user's registration is refused for a program with a manifest, and goes to a private copy\n"
+     "under VirtualStore for one without (check reports the copy).\n"
      "Exit code 1 when a file could not be created or its rights not changed, or when the\n"
      "file system did not keep the entry for Users.",
      RunShare},

@@ -2,6 +2,7 @@
 #include "install_command.h"
 #include "command_line.h"
 #include "program_file.h"
+#include "common/ansi_command_line.h"
 #include <cstdio>
 
 namespace kvbreg {
@@ -19,17 +20,30 @@ std::string InQuotes(const std::string& text)
 
 } // namespace
 
+// A '?' in the program's path is what a conversion put for a character the code page
+// lacks before the tool saw it: the library refuses it, and the tool says why first.
+std::string QuestionMarkText(const std::string& line)
+{
+    if (!kvb::ProgramPathHoldsQuestionMark(line.c_str()))
+        return "";
+    return "the program's path holds a '?', which no file name holds: a character the ANSI code page cannot hold "
+           "was replaced before kvbreg was started; give the path as it is (kvbreg takes wide characters and "
+           "stores the path's short (8.3) form) or by its short form";
+}
+
 std::string CommandLineToStore(const Arguments& args, std::string& line)
 {
     if (!args.hasExe) {
         line = args.operands[1];
-        return CheckText(line, "COMMAND", kStoredCommandChars);
+        std::string bad = CheckText(line, "COMMAND", kStoredCommandChars);
+        return bad.empty() ? QuestionMarkText(line) : bad;
     }
     // The tool adds the quotes; a path never holds one.
     if (args.exe.find('"') != std::string::npos)
         return "PROGRAM holds a double quote, which no path holds: give the path alone, the tool quotes it";
     line = JoinCommandLine(args.exe, args.exeArguments);
-    return CheckText(line, "the command line \"PROGRAM\" ARGUMENTS...", kStoredCommandChars);
+    std::string bad = CheckText(line, "the command line \"PROGRAM\" ARGUMENTS...", kStoredCommandChars);
+    return bad.empty() ? QuestionMarkText(line) : bad;
 }
 
 void WarnAboutProgram(const Arguments& args, const std::string& name, const std::string& commandLine)

@@ -4,6 +4,8 @@
 // reads the file.
 #include "commands.h"
 #include "help.h"
+#include "wide_arguments.h"
+#include <windows.h>
 #include <cstdio>
 #include <string>
 
@@ -39,8 +41,12 @@ std::string TooManyText(const Command& c, const std::string& extra)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** narrowArgv)
 {
+    // Every word is taken as typed, in wide characters, and put in the ANSI code page by
+    // the library's rule; the commands see the ANSI words.
+    AnsiArguments wide = ArgumentsInAnsi(argc, narrowArgv);
+    char** argv = wide.argv.data();
     if (argc < 2) {
         std::fputs("kvbreg: no command given; \"kvbreg --help\" lists the commands\n", stderr);
         return kExitUsage;
@@ -62,10 +68,17 @@ int main(int argc, char** argv)
                    stderr);
         return kExitUsage;
     }
+    if (!wide.refusal.empty())
+        return Usage(*command, wide.refusal);
     Arguments args;
     std::string bad = ParseArguments(argc, argv, 2, command->options, args);
     if (!bad.empty())
         return Usage(*command, bad);
+    // A name has no second form: one that holds a program's short path was not written so.
+    if (std::string(command->operands).rfind("NAME", 0) == 0 && !args.operands.empty() &&
+        wide.IsShortened(args.operands[0]))
+        return Usage(*command, "NAME holds characters that the ANSI code page " + std::to_string(GetACP()) +
+                                   " cannot hold; a name must be written in that code page");
     if (args.help) {
         PrintCommandHelp(*command);
         return kExitOk;

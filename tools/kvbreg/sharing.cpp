@@ -21,10 +21,21 @@ bool IsEveryUser(PSID sid)
 
 } // namespace
 
-bool EveryUserMayWrite(const ACL* dacl)
+const char kShareTrustText[] =
+    "sharing is a trust decision: once the list is shared, every user of this machine may set what a press "
+    "starts for every other user, an administrator included, so it suits a machine whose users trust each other; "
+    "without it, setup programs (run elevated) keep the list";
+
+bool UnderWine()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+DWORD EveryUserRights(const ACL* dacl)
 {
     if (!dacl)
-        return true;
+        return FILE_ALL_ACCESS;
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     DWORD allowed = 0, denied = 0;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -48,7 +59,12 @@ bool EveryUserMayWrite(const ACL* dacl)
         else
             denied |= mask & ~allowed;
     }
-    return (allowed & kSharedAccess) == kSharedAccess;
+    return allowed;
+}
+
+bool EveryUserMayWrite(const ACL* dacl)
+{
+    return (EveryUserRights(dacl) & kSharedAccess) == kSharedAccess;
 }
 
 DWORD BuildSharedDacl(PACL current, PACL* out)

@@ -14,6 +14,9 @@ constexpr DWORD kSharedAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
 // Authenticated Users or INTERACTIVE hold every right of kSharedAccess, allow and deny
 // entries taken in order. A null DACL denies nothing.
 bool EveryUserMayWrite(const ACL* dacl);
+// The rights those groups hold together by the ACL, allow and deny entries taken in order
+// and generic rights mapped to a file's; every right for a null DACL.
+DWORD EveryUserRights(const ACL* dacl);
 
 // The DACL "kvbreg share" sets: `current` with one explicit entry more that gives the
 // built-in Users group kSharedAccess (inherited entries stay as they are). *out is null
@@ -33,6 +36,13 @@ FileAccess ReadFileAccess(const std::string& path);
 // inherits from its folder. *changed says whether the DACL was rewritten. ERROR_SUCCESS,
 // or what refused it (ERROR_ACCESS_DENIED when not run elevated).
 DWORD ShareFile(const std::string& path, bool* changed);
+
+// The trust decision sharing is, in one sentence, as "kvbreg share" says it.
+extern const char kShareTrustText[];
+
+// Whether this process runs under Wine, which keeps a file's access rights only as its
+// Unix mode bits (owner, group, others): an entry for Users is not kept there.
+bool UnderWine();
 
 // Where file virtualization keeps the current user's own copy of `path`:
 // %LOCALAPPDATA%\VirtualStore and the path without its drive. "" when there is none to
