@@ -30,6 +30,17 @@ PressNote::~PressNote()
     AppendPressEntry(entry_);
 }
 
+void PressNote::StillImage(const char* device, const char* event)
+{
+    StringToField(device ? device : "", entry_.Device, sizeof entry_.Device);
+    StringToField(event ? event : "", entry_.Event, sizeof entry_.Event);
+}
+
+void PressNote::HeldForStart()
+{
+    entry_.Notes |= kPressNoteHeldForStart;
+}
+
 void PressNote::DatabaseUnavailable()
 {
     if (entry_.Outcome == static_cast<WORD>(PressOutcome::NoRecord))

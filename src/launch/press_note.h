@@ -18,6 +18,10 @@ public:
     PressNote(const PressNote&) = delete;
     PressNote& operator=(const PressNote&) = delete;
 
+    // The still-image device and event the press came from; null or empty for none.
+    void StillImage(const char* device, const char* event);
+    // The press waited for a copy of the application that an earlier press started.
+    void HeldForStart();
     void DatabaseUnavailable();
     // The lock was not to be had within the press's bound: the press stores nothing.
     void DatabaseBusy();

@@ -19,9 +19,4 @@ DWORD AppendPressEntry(PressLogEntry& entry);
 // that is there, in whatever state, is left alone. True when it was made.
 bool CreatePressLog();
 
-// Adds the still-image device and event to the newest entry that this process wrote
-// (its process id, and a time since the process was made). False when there is no such
-// entry, or no log of this version to write it in.
-bool AddStillImageEvent(const char* device, const char* event);
-
 } // namespace kvb
