@@ -9,6 +9,7 @@
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/layout.h"
+#include <tlhelp32.h>
 
 using namespace kvb;
 
@@ -35,31 +36,60 @@ ULONGLONG Ticks(const FILETIME& t)
     return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-// A press of this process: told to one of its windows, or the start that made it.
+// This process as a press finds it: when it was made, and by which process.
+struct ThisProcess {
+    ULONGLONG created;
+    DWORD parent;   // 0 when it cannot be told
+};
+
+DWORD ParentProcessId()
+{
+    DWORD parent = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32 process;
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32First(snapshot, &process); more; more = Process32Next(snapshot, &process)) {
+        if (process.th32ProcessID == GetCurrentProcessId()) {
+            parent = process.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
+// A press of this process: told to one of its windows, or the start that made it, which
+// the process that started it wrote, before this process was made (an id may be used
+// again by a later process, never by two at once).
 bool OfThisProcess(const PressLogEntry& entry, const void* context)
 {
-    const ULONGLONG created = *static_cast<const ULONGLONG*>(context);
+    const ThisProcess& self = *static_cast<const ThisProcess*>(context);
     if (entry.Outcome == static_cast<WORD>(PressOutcome::Told)) {
         DWORD pid = 0;
         HWND window = StoredWindow(entry.Window);
         return IsWindow(window) && GetWindowThreadProcessId(window, &pid) && pid == GetCurrentProcessId();
     }
     const ULONGLONG at = Ticks(entry.Time);
-    return at + kStartedBeforeUs >= created && at <= created + kClockSlack;
+    return self.parent != 0 && entry.ProcessId == self.parent && at + kStartedBeforeUs >= self.created &&
+           at <= self.created + kClockSlack;
 }
 
 // The press, waited for within the bound; false when there is none by then.
 bool FindPress(const char* appName, DWORD after, PressLogEntry& entry)
 {
     FILETIME created, exited, kernel, user;
-    ULONGLONG createdAt = 0;
-    if (after == 0 && !GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return false;
-    if (after == 0)
-        createdAt = Ticks(created);
+    ThisProcess self = {0, 0};
+    if (after == 0) {
+        if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+            return false;
+        self.created = Ticks(created);
+        self.parent = ParentProcessId();
+    }
     const Deadline deadline(kButtonPressWaitMs);
     for (;;) {
-        if (FindPressAfter(appName, after, after == 0 ? OfThisProcess : nullptr, &createdAt, entry))
+        if (FindPressAfter(appName, after, after == 0 ? OfThisProcess : nullptr, &self, entry))
             return true;
         if (deadline.LeftMs() == 0)
             return false;

@@ -144,6 +144,7 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
         char appPath[kAppPathSize + 1];
         FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
         FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
+        note.Starting();
         StartResult started = StartApplication(appName, appPath, mayStore, deadline);
         note.Ran(started.exec, started.unregistered);
         return TRUE;

@@ -157,6 +157,28 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     return StartAfresh(log, true, &entry) ? entry.Number : 0;
 }
 
+bool RewritePressEntry(PressLogEntry& entry)
+{
+    PressLogLock lock;
+    if (!lock.owned() || entry.Number == 0)
+        return false;
+    DWORD error = 0;
+    LogHandle log(OpenLog(error));
+    PressLogHeader header;
+    LogState state = LogState::Damaged;
+    if (!log.valid() || !ReadLogHeader(log.get(), header, state) || state != LogState::Usable)
+        return false;
+    const DWORD slot = LogSlotOf(entry.Number);
+    PressLogEntry there;
+    DWORD got = 0;
+    if (!ReadAt(log.get(), LogEntryOffset(slot), &there, sizeof there, got) || got != sizeof there ||
+        there.Number != entry.Number || !LogEntryUsable(there, slot, header.NextNumber) ||
+        there.ProcessId != entry.ProcessId || CompareFileTime(&there.Time, &entry.Time) != 0)
+        return false;
+    SealLogEntry(entry);
+    return WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
+}
+
 bool CreatePressLog()
 {
     PressLogLock lock;

@@ -15,6 +15,11 @@ namespace kvb {
 // number, or 0 when nothing was written.
 DWORD AppendPressEntry(PressLogEntry& entry);
 
+// Writes the entry again over the one of its number, which AppendPressEntry gave it, when
+// the log still holds that entry; false otherwise (the log was replaced or has wrapped
+// since), and nothing is written.
+bool RewritePressEntry(PressLogEntry& entry);
+
 // Makes the log, new and empty, when there is none, as the first press would; a log
 // that is there, in whatever state, is left alone. True when it was made.
 bool CreatePressLog();

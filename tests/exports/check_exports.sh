@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The DLL's machine (x86 or x64, as built), its export table (names, ordinals 2 to 11,
+# The DLL's machine (x86 or x64, as built), its export table (names and ordinals,
 # undecorated, the same in both) and its imports (Windows system DLLs only, so that no
 # runtime DLL has to ship beside it).
 # usage: check_exports.sh DLL x86|x64 OBJDUMP
@@ -24,7 +24,11 @@ want="2 InstallLaunchApp
 8 CheckPollingState
 9 LaunchApplication
 10 LaunchExe
-11 UpdateButtonSupport"
+11 UpdateButtonSupport
+19 LaunchApplicationEx
+20 LaunchApplicationExW
+21 GetButtonPress
+22 GetButtonPressW"
 # "[   k] Name" in the name table gives the index into the address table; ordinal = base + k.
 base=$(printf '%s\n' "$dump" | awk '/^Ordinal Base/ {print $3; exit}')
 got=$(printf '%s\n' "$dump" | awk -v base="$base" '

@@ -10,6 +10,7 @@
 #include "support/shared_objects.h"
 #include "support/stopwatch.h"
 #include "support/test_main.h"
+#include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -249,6 +250,26 @@ TEST_F(ButtonPress, TheCallRefusesBadArgumentsAndFollowsALogStartedAfresh)
     EXPECT_EQ(GetButtonPress(kName, 1, &press), static_cast<DWORD>(KVBREG32_PRESS_BUTTON));
     EXPECT_EQ(press.dwNumber, 3u);
     EXPECT_STREQ(press.szEvent, KVBREG32_EVENT_SCAN_TO_FILM);
+    DestroyWindow(window);
+}
+
+// kvbreg log names the well-known events beside their GUIDs, in text and JSON; a device's
+// own event is shown by its GUID alone, and kvbreg check says nothing of either.
+TEST_F(ButtonPress, KvbregLogNamesTheEvents)
+{
+    HWND window = OwnWindow("button names");
+    WriteDb(MakeDb(PrefsImage{}, {{kName, "C:\\Apps\\button.exe", WindowValue(window)}}));
+    LaunchApplicationEx(kName, kDevice, KVBREG32_EVENT_SCAN_TO_EMAIL);
+    LaunchApplicationEx(kName, kDevice, kOwnEvent);
+    ToolResult text = RunKvbreg("log");
+    EXPECT_TRUE(Has(text.out, std::string("event ") + KVBREG32_EVENT_SCAN_TO_EMAIL + " (scan to e-mail)")) << text.out;
+    EXPECT_TRUE(Has(text.out, std::string("event ") + kOwnEvent + "\r\n") || Has(text.out, std::string("event ") + kOwnEvent + "\n"))
+        << text.out;
+    ToolResult json = RunKvbreg("log --json");
+    EXPECT_TRUE(Has(json.out, "\"eventName\": \"scan to e-mail\"")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"eventName\": null")) << json.out;
+    ToolResult check = RunKvbreg("check");
+    EXPECT_FALSE(Has(check.out + check.err, "event")) << check.out << check.err;
     DestroyWindow(window);
 }
 

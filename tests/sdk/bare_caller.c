@@ -110,11 +110,17 @@ void WINAPI entry(void)
     check(CheckPollingState() == 1, "CheckPollingState is 1 on a new database");
     check(UnregisterLaunchApp(kAppName) == TRUE, "UnregisterLaunchApp returns TRUE");
     check(IsAppAlone(kCommandLine) == FALSE, "IsAppAlone is FALSE once the application is gone");
+    {
+        /* A structure of a size no version knows is refused at once. */
+        KVBREG32_BUTTON_PRESS press;
+        press.cbSize = 0;
+        check(GetButtonPress(kAppName, 0, &press) == KVBREG32_PRESS_NONE, "GetButtonPress refuses a size of 0");
+    }
 #ifdef DELAY_LOADED
     /* At least one binding per function called (InstallLaunchApp, IsAppAlone,
-     * CheckPollingState, UnregisterLaunchApp); the compiler may keep a slot's first value
-     * for a later call, which then binds once more. */
-    check(helper_calls >= 4, "the delay-load helper bound each of the four functions");
+     * CheckPollingState, UnregisterLaunchApp, GetButtonPress); the compiler may keep a
+     * slot's first value for a later call, which then binds once more. */
+    check(helper_calls >= 5, "the delay-load helper bound each of the five functions");
 #endif
     remove_database();
     if (failures == 0)

@@ -120,7 +120,11 @@ __imp__IsAppAlone@4
 __imp__CheckPollingState
 __imp__LaunchApplication@4
 __imp__LaunchExe@4
-__imp__UpdateButtonSupport@16"
+__imp__UpdateButtonSupport@16
+__imp__LaunchApplicationEx@12
+__imp__LaunchApplicationExW@12
+__imp__GetButtonPress@12
+__imp__GetButtonPressW@12"
 else
   want_imp="__imp_InstallLaunchApp
 __imp_RegisterLaunchApp
@@ -131,7 +135,11 @@ __imp_IsAppAlone
 __imp_CheckPollingState
 __imp_LaunchApplication
 __imp_LaunchExe
-__imp_UpdateButtonSupport"
+__imp_UpdateButtonSupport
+__imp_LaunchApplicationEx
+__imp_LaunchApplicationExW
+__imp_GetButtonPress
+__imp_GetButtonPressW"
 fi
 defined=$("$nm" --defined-only "$sdk/lib$half/kvbreg32.lib" | awk '{print $NF}') \
   || { echo "nm cannot read kvbreg32.lib"; exit 1; }
@@ -141,8 +149,11 @@ done
 
 # The functions caller.c calls, as the program must import them: by name, undecorated.
 want_calls="CheckPollingState
+GetButtonPress
 InstallLaunchApp
 IsAppAlone
+LaunchApplicationEx
+RegisterLaunchApp
 UnregisterLaunchApp"
 cflags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$sdk/include" "-DEXPECTED_VERSION=\"$version\"")
 # tag:link arguments; the .lib is given by path with no -L, so it is the only import library.
@@ -209,6 +220,7 @@ for dll in kernel32 user32; do
 done
 IFS=. read -r major minor patch <<<"$version"
 want_ms_calls="CheckPollingState
+GetButtonPress
 InstallLaunchApp
 IsAppAlone
 UnregisterLaunchApp"
