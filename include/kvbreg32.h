@@ -19,8 +19,8 @@
 
 /**
  * @file kvbreg32.h
- * @brief The declarations of kvbreg32.dll for C and C++: the ten exports, the names of its
- * window messages and of its launch event.
+ * @brief The declarations of kvbreg32.dll for C and C++: its exports, the names of its
+ * window messages, of its launch event and of the still-image button events.
  *
  * Link with an import library of the SDK (`lib/libkvbreg32.dll.a` for MinGW,
  * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
@@ -154,6 +154,19 @@
  * if (scannerButton && msg == scannerButton)
  *     StartScan();
  * @endcode
+ *
+ * <b>Which button.</b> On each press it handles (step 3's and each of step 4's), an
+ * application may call GetButtonPress() with the number of the last press it handled (0 at
+ * first) and act on the press's event (@ref button_events); KVBREG32_PRESS_NONE or
+ * KVBREG32_PRESS_NO_BUTTON mean "button not known": handle the press as before.
+ *
+ * <b>Presses while the application starts.</b> A press that finds a copy of the
+ * application starting (a press started it less than 8 s ago and it has not yet taken that
+ * press with PushLaunchPending()) starts no second copy: it waits for the copy to take its
+ * press and is then posted to the copy's window as one more "ScannerButton", after the
+ * registration's own, so the rule above counts it. A copy that has not taken its press
+ * within 8 s is treated as none: the press tells the registered window, or starts the
+ * command line.
  *
  * A press made while RegisterLaunchApp() runs cannot be told from the registration's own
  * message and is removed with it; the user presses again. PushLaunchPending() also answers
@@ -344,9 +357,15 @@ KVBREG32_API DWORD __cdecl CheckPollingState(void);
  * the start's `WinExec` result, whether it was unregistered, and whether the database was
  * busy (`kvbreg log` shows it). A log that cannot be written changes nothing of the press.
  *
+ * A press that finds a copy of the application that an earlier press started still
+ * starting (see @ref press_rule) waits for that copy, up to 8 s, instead of starting
+ * another, and is then posted to the copy's window; its log entry says it waited.
+ *
  * May block for 2 s, the start (`WinExec` waits for the started program to take its first
- * message, up to the system's time-out), the removal of a program that is gone, and 1 s
- * for the press log's lock. GetLastError means nothing after it.
+ * message, up to the system's time-out), the removal of a program that is gone, the wait
+ * for a starting copy (8 s), and 1 s for the press log's lock, twice for a start (its entry
+ * is written before the start, whole, and completed after). GetLastError means nothing
+ * after it.
  *
  * @param appName the application's name; null, or 260 characters or more, matches nothing.
  * @return TRUE, always: also when nothing matched, nothing could be read, or the start
@@ -498,7 +517,7 @@ KVBREG32_API BOOL WINAPI LaunchApplicationExW(LPCWSTR appName, LPCWSTR device, L
  * it, skipping every other application's, and gives the oldest whose number is above
  * @p afterNumber. With @p afterNumber 0 (the application has handled no press yet) it gives
  * the oldest press of this process: one told to a window of this process, or the press
- * that started it. Keep the number it gives and pass it to the next call, so that each
+ * that started it (logged by the process that started it). Keep the number it gives and pass it to the next call, so that each
  * press is handled once and in order.
  *
  * <b>The wait.</b> A press's entry is written just after the press is posted or its
