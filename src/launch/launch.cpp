@@ -83,13 +83,13 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
     note.StillImage(device, event);
     RegistryRecord record;
     WORD index = 0;
-    bool mayStore = false;
     // A press that finds a copy of the application starting waits for it once, then
     // looks again: by then the copy has taken its own press and counts this one as a
     // "ScannerButton", or it never came and the press goes on as if there were no copy.
     for (bool mayWait = true;; mayWait = false) {
         const Deadline deadline(kPressCallBoundMs);
         Route route = Route::Nowhere;
+        bool mayStore = false;
         {
             // The search and the Preferences update are one read-modify-write: the record
             // found is the one recorded as launched. Without the lock within the press's
