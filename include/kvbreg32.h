@@ -161,11 +161,11 @@
  * KVBREG32_PRESS_NO_BUTTON mean "button not known": handle the press as before.
  *
  * <b>Presses while the application starts.</b> A press that finds a copy of the
- * application starting (a press started it less than 8 s ago and it has not yet taken that
+ * application starting (a press started it less than 5 s ago and it has not yet taken that
  * press with PushLaunchPending()) starts no second copy: it waits for the copy to take its
  * press and is then posted to the copy's window as one more "ScannerButton", after the
  * registration's own, so the rule above counts it. A copy that has not taken its press
- * within 8 s is treated as none: the press tells the registered window, or starts the
+ * within 5 s is treated as none: the press tells the registered window, or starts the
  * command line.
  *
  * A press made while RegisterLaunchApp() runs cannot be told from the registration's own
@@ -358,12 +358,12 @@ KVBREG32_API DWORD __cdecl CheckPollingState(void);
  * busy (`kvbreg log` shows it). A log that cannot be written changes nothing of the press.
  *
  * A press that finds a copy of the application that an earlier press started still
- * starting (see @ref press_rule) waits for that copy, up to 8 s, instead of starting
+ * starting (see @ref press_rule) waits for that copy, up to 5 s, instead of starting
  * another, and is then posted to the copy's window; its log entry says it waited.
  *
  * May block for 2 s, the start (`WinExec` waits for the started program to take its first
  * message, up to the system's time-out), the removal of a program that is gone, the wait
- * for a starting copy (8 s), and 1 s for the press log's lock, twice for a start (its entry
+ * for a starting copy (5 s), and 1 s for the press log's lock, twice for a start (its entry
  * is written before the start, whole, and completed after). GetLastError means nothing
  * after it.
  *

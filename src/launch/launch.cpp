@@ -63,9 +63,9 @@ StartResult StartApplication(const char* appName, const char* appPath, bool mayS
 {
     SignalHandover();
     StartResult result = {WinExec(appPath, SW_SHOW), false};
+    EndStartCall(ExecStarted(result.exec));
     if (ExecStarted(result.exec))
         return result;
-    EndStarting();
     if (ExecFailureUnregisters(result.exec) && mayStore)
         result.unregistered = RemoveApplication(appName, deadline) != FALSE;
     CancelHandover();

@@ -5,6 +5,10 @@
 // named, manual-reset waitable timer "kvbwatchAppStarting", set when the start is made, is
 // not yet due. A copy takes its press with PushLaunchPending, after it has dropped the
 // registration's own messages: a press posted to it from then on is one it counts.
+// The press that starts the copy holds the named mutex "kvbwatchAppStartingCall" from
+// the moment it marks the start until WinExec has returned: a press that finds it
+// abandoned knows that the starting press died before the copy was started, and that no
+// copy is coming.
 #pragma once
 #include "regdb/dblock.h"
 #include "regdb/layout.h"
@@ -12,11 +16,13 @@
 namespace kvb {
 
 // How long a start counts as one in progress. Under Wine, on a quiet machine, a scanning
-// application is started, registered and has taken its press 75 to 150 ms after the
-// press that started it; a loaded machine, a cold start or a large application take many
-// times that. A press that finds a copy starting waits at most this long for it, and
-// then goes on as if there were none: it tells the copy's window, or starts the program.
-constexpr DWORD kStartingBoundMs = 8000;
+// application that starts at once has been started, registered and has taken its press
+// 75 to 150 ms after the press that started it, one that takes half a second to start
+// within 0.6 s; a loaded machine or a cold start take several times that. The bound is
+// also what a press waits, at most, for a copy that never takes its press (a program that
+// does not call PushLaunchPending): past it the press goes on as if there were no copy,
+// and tells the copy's window or starts the program.
+constexpr DWORD kStartingBoundMs = 5000;
 
 // This process's handle of the timer, from DllMain, as the launch event's. Without it no
 // press waits: every press that finds no window starts the command line.
@@ -25,8 +31,8 @@ void CloseStartingCopy();
 
 // Under the database lock, as the pending launch is stored: a copy is being started.
 void MarkStarting(const RegDbLock& held);
-// The start failed: no copy is coming.
-void EndStarting();
+// WinExec has returned; `started` when it started the copy. Lets go of the mutex.
+void EndStartCall(bool started);
 
 // Whether the file's Preferences, read under the lock, say that a copy of this record is
 // starting within the bound.

@@ -5,7 +5,8 @@
 // it asks the library for each press it handles (GetButtonPress, or GetButtonPressW in the
 // mode "askw") and logs what it got; in the mode "rule" it calls nothing newer than the
 // ten exports and logs "scan".
-// usage: buttonapp LOGFILE APPNAME rule|ask|askw [LIFETIME_MS]
+// usage: buttonapp LOGFILE APPNAME rule|ask|askw [LIFETIME_MS [START_MS]]
+// START_MS: how long it takes to start, before it makes its window, as a larger application.
 // Lines: "ran", "register 1|0", "press RESULT NUMBER OUTCOME FLAGS EVENT DEVICE" (ask; "-"
 // for an empty text) or "scan" (rule), "exit".
 #include "helper_window.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
     g_name = argv[2];
     g_mode = argv[3];
     HelperLog(g_log, "ran");
+    if (argc > 5)
+        Sleep(std::strtoul(argv[5], nullptr, 10));
     HWND window = CreateHelperWindow("KvbTestButtonApp", argv[2], WindowProc);
     if (!window)
         return 4;

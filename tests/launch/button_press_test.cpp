@@ -59,9 +59,10 @@ std::vector<PressLine> PressLines(const std::string& log)
 }
 
 std::string AppCommand(const std::string& program, const std::string& log, const std::string& mode,
-                       DWORD lifetimeMs)
+                       DWORD lifetimeMs, DWORD startMs = 0)
 {
-    return Quoted(program) + " " + Quoted(log) + " " + Quoted(kName) + " " + mode + " " + std::to_string(lifetimeMs);
+    return Quoted(program) + " " + Quoted(log) + " " + Quoted(kName) + " " + mode + " " + std::to_string(lifetimeMs) +
+           " " + std::to_string(startMs);
 }
 
 // The hand-over program as the still-image service runs it for a press of `event`.
@@ -273,8 +274,8 @@ TEST_F(ButtonPress, KvbregLogNamesTheEvents)
     DestroyWindow(window);
 }
 
-// Twenty presses 60 ms apart while the application is not running: one copy starts, and it
-// handles all twenty, whether it asks for each press or follows the rule of the ten
+// Twenty presses 60 ms apart while the application is not running, and takes half a second
+// to start: one copy starts, and it handles all twenty, whether it asks for each press or follows the rule of the ten
 // exports alone; with a log that cannot be written, too.
 TEST_F(ButtonPress, PressesWhileTheApplicationStartsStartOneCopyThatHandlesThemAll)
 {
@@ -288,7 +289,7 @@ TEST_F(ButtonPress, PressesWhileTheApplicationStartsStartOneCopyThatHandlesThemA
         }
         ResetLaunchEvent();
         std::string log = TempPath("burst");
-        WriteDb(MakeDb(PrefsImage{}, {{kName, AppCommand(HelperPath("buttonapp"), log, c.mode, 4000)}}));
+        WriteDb(MakeDb(PrefsImage{}, {{kName, AppCommand(HelperPath("buttonapp"), log, c.mode, 4000, 500)}}));
         constexpr int kPresses = 20;
         std::vector<Process> presses;
         for (int i = 0; i < kPresses; ++i) {
@@ -312,6 +313,19 @@ TEST_F(ButtonPress, PressesWhileTheApplicationStartsStartOneCopyThatHandlesThemA
                 numbers.insert(p.number);
             }
             EXPECT_EQ(numbers.size(), static_cast<size_t>(kPresses)) << "each press once";
+        }
+        if (c.logWritable) {
+            // Each entry says what became of its press: one start, the rest told, and the
+            // presses that came while the copy started say that they waited for it.
+            LogView view = ReadLogView();
+            int started = 0, told = 0;
+            for (const auto& e : view.entries) {
+                started += e.outcome == kStarted;
+                told += e.outcome == kTold;
+            }
+            EXPECT_EQ(started, 1);
+            EXPECT_EQ(told, kPresses - 1);
+            EXPECT_TRUE(Has(RunKvbreg("log --json").out, "\"heldForStart\": true"));
         }
         DeleteIfPresent(log);
         RemoveLog();

@@ -85,6 +85,7 @@ std::string JsonEntry(const kvb::PressLogEntry& e)
            ", \"result\": " + std::to_string(e.Result) +
            ", \"notes\": " + std::to_string(e.Notes) +
            ", \"databaseBusy\": " + (DatabaseWasBusy(e) ? "true" : "false") +
+           ", \"heldForStart\": " + ((e.Notes & kvb::kPressNoteHeldForStart) ? "true" : "false") +
            ", \"text\": " + JsonString(OutcomeText(e)) + "}";
 }
 
