@@ -62,7 +62,7 @@
  * |---|---|---|
  * | InstallLaunchApp(), UnregisterLaunchApp(), UpdateButtonSupport() (its file work) | 10 s | 0; FALSE; the update enters no application |
  * | RegisterLaunchApp(), SetPollingState(), PushLaunchPending() | 5 s | 0; FALSE, nothing sent; 0 |
- * | LaunchApplication(), LaunchExe() | 2 s | TRUE: the press still goes where the file says, but stores nothing |
+ * | LaunchApplication(), LaunchExe(), LaunchApplicationEx() | 2 s | TRUE: the press still goes where the file says, but stores nothing |
  * | IsAppAlone(), CheckPollingState() | 2 s | (they take no lock; a missing file is created under it) |
  *
  * <b>What may block, and for how long.</b> Beyond its bound, a call blocks only for what
@@ -77,7 +77,10 @@
  * - LaunchApplication(), LaunchExe(): a start through `WinExec`, which returns once the
  *   started program waits for its first message or the system's time-out passes (30 s
  *   under Wine); the removal of a program that is gone (within what is left of the 2 s,
- *   then the service's call); and the press log's lock, 1 s at most.
+ *   then the service's call); the wait for a copy of the application that an earlier press
+ *   is starting, 5 s at most; and the press log's lock, 1 s at most (twice for a start).
+ *   LaunchApplicationEx() as LaunchApplication().
+ * - GetButtonPress(): up to 3 s, waiting for the press's log entry.
  * - UpdateButtonSupport(): the service once for the whole list, up to 10 s waiting for the
  *   legacy manager's windows to close, and the Start menu sweep.
  * - IsAppAlone(), CheckPollingState() and PushLaunchPending() (when it is not the command
