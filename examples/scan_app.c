@@ -4,7 +4,8 @@
  * usage: scan_app SCANS_FILE
  *
  * A real application drives the scanner when the user presses its button; this one appends
- * the line "scanned" to SCANS_FILE instead, so that one can count its scans.
+ * one line per press to SCANS_FILE instead, "scanned: " and what it would do for the button
+ * pressed ("scan to e-mail"), so that one can count its scans, and prints the same line.
  *
  * What it shows:
  *   - It registers its main window at every start (RegisterLaunchApp), with the command line
@@ -23,6 +24,10 @@
  *     RegisterLaunchApp returns is the registration's own and is dropped; the press that
  *     started the process is taken from PushLaunchPending alone, and every "ScannerButton"
  *     after that is a press.
+ *   - Which button: for each press it handles it asks GetButtonPress for that press, giving
+ *     the number of the last press it handled, and acts on the press's still-image event.
+ *     A press without one (made by LaunchApplication, or its log entry not to be had within
+ *     the call's 3 s) is a plain scan, as every application of the ten exports does it.
  */
 #include <windows.h>
 #include <kvbreg32.h>
@@ -36,6 +41,7 @@
 static UINT g_scannerButton;   /* the "ScannerButton" message number; 0 while not registered */
 static const char* g_scansFile;
 static int g_scans;
+static DWORD g_lastPress;   /* the number of the last press handled; 0 before the first */
 
 /* The title says whether the button reaches the application yet, and how often it scanned. */
 static void ShowState(HWND window)
@@ -48,8 +54,42 @@ static void ShowState(HWND window)
     SetWindowTextA(window, title);
 }
 
+/* What the application does for a button, by the event the press carries. */
+static const char* ActionFor(DWORD found, const char* event)
+{
+    static const struct { const char* event; const char* action; } actions[] = {
+        {KVBREG32_EVENT_SCAN, "scan"},
+        {KVBREG32_EVENT_SCAN_TO_PRINT, "scan to print"},
+        {KVBREG32_EVENT_SCAN_TO_FAX, "scan to fax"},
+        {KVBREG32_EVENT_SCAN_TO_OCR, "scan to OCR"},
+        {KVBREG32_EVENT_SCAN_TO_EMAIL, "scan to e-mail"},
+        {KVBREG32_EVENT_SCAN_TO_FILM, "scan from film"},
+    };
+    size_t i;
+    if (found != KVBREG32_PRESS_BUTTON)
+        return "scan (button not known)";
+    for (i = 0; i < sizeof actions / sizeof actions[0]; ++i)
+        if (lstrcmpiA(event, actions[i].event) == 0)
+            return actions[i].action;
+    return "scan (the device's own button)";
+}
+
 static void Scan(HWND window)
 {
+    KVBREG32_BUTTON_PRESS press;
+    DWORD found;
+    const char* action;
+    char line[96];
+    /* Waits for the press's log entry, up to 3 s: the window does not answer meanwhile. */
+    memset(&press, 0, sizeof press);
+    press.cbSize = sizeof press;
+    found = GetButtonPress(APP_NAME, g_lastPress, &press);
+    if (found != KVBREG32_PRESS_NONE)
+        g_lastPress = press.dwNumber;
+    action = ActionFor(found, press.szEvent);
+    printf("scanned: %s\n", action);
+    fflush(stdout);
+    snprintf(line, sizeof line, "scanned: %s\r\n", action);
     HANDLE file = CreateFileA(g_scansFile, FILE_APPEND_DATA, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     DWORD written = 0;
@@ -57,7 +97,7 @@ static void Scan(HWND window)
         fprintf(stderr, "scan_app: cannot open %s (error %lu)\n", g_scansFile, GetLastError());
         return;
     }
-    WriteFile(file, "scanned\r\n", 9, &written, NULL);
+    WriteFile(file, line, (DWORD)strlen(line), &written, NULL);
     CloseHandle(file);
     ++g_scans;
     ShowState(window);

@@ -19,9 +19,9 @@
 
 /**
  * @file kvbreg32.h
- * @brief The declarations of kvbreg32.dll for C and C++: its exports (the ten ANSI calls and
- * the wide-character forms of those that take text), the names of its window messages and
- * of its launch event.
+ * @brief The declarations of kvbreg32.dll for C and C++: its exports (the ten ANSI calls,
+ * the wide-character forms of those that take text, and the calls of a press's button), the
+ * names of its window messages, of its launch event and of the still-image button events.
  *
  * Link with an import library of the SDK (`lib/libkvbreg32.dll.a` for MinGW,
  * `lib/kvbreg32.lib` for Microsoft's linker; `lib/x64/` for 64-bit programs), or load the
@@ -94,7 +94,7 @@
  * |---|---|---|
  * | InstallLaunchApp(), UnregisterLaunchApp(), UpdateButtonSupport() (its file work) | 10 s | 0; FALSE; the update enters no application |
  * | RegisterLaunchApp(), SetPollingState(), PushLaunchPending() | 5 s | 0; FALSE, nothing sent; 0 |
- * | LaunchApplication(), LaunchExe() | 2 s | TRUE: the press still goes where the file says, but stores nothing |
+ * | LaunchApplication(), LaunchExe(), LaunchApplicationEx() | 2 s | TRUE: the press still goes where the file says, but stores nothing |
  * | IsAppAlone(), CheckPollingState() | 2 s | (they take no lock; a missing file is created under it) |
  *
  * <b>What may block, and for how long.</b> Beyond its bound, a call blocks only for what
@@ -109,7 +109,10 @@
  * - LaunchApplication(), LaunchExe(): a start through `WinExec`, which returns once the
  *   started program waits for its first message or the system's time-out passes (30 s
  *   under Wine); the removal of a program that is gone (within what is left of the 2 s,
- *   then the service's call); and the press log's lock, 1 s at most.
+ *   then the service's call); the wait for a copy of the application that an earlier press
+ *   is starting, 5 s at most; and the press log's lock, 1 s at most (twice for a start).
+ *   LaunchApplicationEx() as LaunchApplication().
+ * - GetButtonPress(): up to 3 s, waiting for the press's log entry.
  * - UpdateButtonSupport(): the service once for the whole list, up to 10 s waiting for the
  *   legacy manager's windows to close, and the Start menu sweep.
  * - IsAppAlone(), CheckPollingState() and PushLaunchPending() (when it is not the command
@@ -195,6 +198,19 @@
  * if (scannerButton && msg == scannerButton)
  *     StartScan();
  * @endcode
+ *
+ * <b>Which button.</b> On each press it handles (step 3's and each of step 4's), an
+ * application may call GetButtonPress() with the number of the last press it handled (0 at
+ * first) and act on the press's event (@ref button_events); KVBREG32_PRESS_NONE or
+ * KVBREG32_PRESS_NO_BUTTON mean "button not known": handle the press as before.
+ *
+ * <b>Presses while the application starts.</b> A press that finds a copy of the
+ * application starting (a press started it less than 5 s ago and it has not yet taken that
+ * press with PushLaunchPending()) starts no second copy: it waits for the copy to take its
+ * press and is then posted to the copy's window as one more "ScannerButton", after the
+ * registration's own, so the rule above counts it. A copy that has not taken its press
+ * within 5 s is treated as none: the press tells the registered window, or starts the
+ * command line.
  *
  * A press made while RegisterLaunchApp() runs cannot be told from the registration's own
  * message and is removed with it; the user presses again. PushLaunchPending() also answers
@@ -402,9 +418,15 @@ KVBREG32_API DWORD __cdecl CheckPollingState(void);
  * the start's `WinExec` result, whether it was unregistered, and whether the database was
  * busy (`kvbreg log` shows it). A log that cannot be written changes nothing of the press.
  *
+ * A press that finds a copy of the application that an earlier press started still
+ * starting (see @ref press_rule) waits for that copy, up to 5 s, instead of starting
+ * another, and is then posted to the copy's window; its log entry says it waited.
+ *
  * May block for 2 s, the start (`WinExec` waits for the started program to take its first
- * message, up to the system's time-out), the removal of a program that is gone, and 1 s
- * for the press log's lock. GetLastError means nothing after it.
+ * message, up to the system's time-out), the removal of a program that is gone, the wait
+ * for a starting copy (5 s), and 1 s for the press log's lock, twice for a start (its entry
+ * is written before the start, whole, and completed after). GetLastError means nothing
+ * after it.
  *
  * @requirements_ansi
  *
@@ -535,6 +557,169 @@ KVBREG32_API BOOL WINAPI LaunchApplicationW(LPCWSTR appName);
  */
 KVBREG32_API BOOL WINAPI LaunchExeW(LPCWSTR commandLine);
 
+/**
+ * @anchor button_events
+ * @name The still-image events of a scanner's buttons
+ * The events the still-image service names a press with (`/StiEvent:`), as
+ * KVBREG32_BUTTON_PRESS::szEvent holds them: a GUID in braces. Compare with `lstrcmpiA`
+ * (the service may give the hexadecimal digits in either case). A device's own events
+ * have GUIDs of their own, which `kvbreg log` shows as they are.
+ * @{
+ */
+/** @brief Scan. */
+#define KVBREG32_EVENT_SCAN "{A6C5A715-8C6E-11D2-977A-0000F87A926F}"
+/** @brief Scan to print (a copy). */
+#define KVBREG32_EVENT_SCAN_TO_PRINT "{B441F425-8C6E-11D2-977A-0000F87A926F}"
+/** @brief Scan to fax. */
+#define KVBREG32_EVENT_SCAN_TO_FAX "{C00EB793-8C6E-11D2-977A-0000F87A926F}"
+/** @brief Scan to text recognition (OCR). */
+#define KVBREG32_EVENT_SCAN_TO_OCR "{9D095B89-37D6-4877-AFED-62A297DC6DBE}"
+/** @brief Scan to e-mail. */
+#define KVBREG32_EVENT_SCAN_TO_EMAIL "{C686DCEE-54F2-419E-9A27-2FC7F2E98F9E}"
+/** @brief Scan from film. */
+#define KVBREG32_EVENT_SCAN_TO_FILM "{9B2B662C-6185-438C-B68B-E39EE25E71CB}"
+/** @} */
+
+/** @brief KVBREG32_BUTTON_PRESS::szDevice holds up to 127 characters and its NUL. */
+#define KVBREG32_PRESS_DEVICE_CHARS 128
+/** @brief KVBREG32_BUTTON_PRESS::szEvent holds up to 63 characters and its NUL. */
+#define KVBREG32_PRESS_EVENT_CHARS 64
+
+/** @brief GetButtonPress(): no press was found within the bound; the structure is unchanged
+ * but for its size. Treat the press as "button not known". */
+#define KVBREG32_PRESS_NONE 0
+/** @brief GetButtonPress(): the press, with the device and the event of its button. */
+#define KVBREG32_PRESS_BUTTON 1
+/** @brief GetButtonPress(): the press, made without a device and an event (by
+ * LaunchApplication() or LaunchExe(), or the service gave none): "button not known". */
+#define KVBREG32_PRESS_NO_BUTTON 2
+
+/** @brief KVBREG32_BUTTON_PRESS::dwOutcome: the press was posted to the application's window. */
+#define KVBREG32_OUTCOME_TOLD 1
+/** @brief KVBREG32_BUTTON_PRESS::dwOutcome: the press started the application. */
+#define KVBREG32_OUTCOME_STARTED 2
+
+/** @brief KVBREG32_BUTTON_PRESS::dwFlags: the press came while a copy of the application
+ * that an earlier press started was starting; it started no second copy and was posted to
+ * that copy's window once the copy had taken its own press (PushLaunchPending()). */
+#define KVBREG32_PRESSFLAG_HELD 0x2
+
+/**
+ * @brief One press, as GetButtonPress() gives it. Set @c cbSize to `sizeof` the structure
+ * before the call: later versions may add members at the end, and a DLL fills only what
+ * the size given holds.
+ */
+typedef struct KVBREG32_BUTTON_PRESS {
+    DWORD cbSize;       /**< in: `sizeof(KVBREG32_BUTTON_PRESS)` */
+    DWORD dwNumber;     /**< the press's number in the press log: pass it to the next call */
+    FILETIME ftTime;    /**< when the press was made, UTC */
+    DWORD dwOutcome;    /**< KVBREG32_OUTCOME_TOLD or KVBREG32_OUTCOME_STARTED */
+    DWORD dwFlags;      /**< 0, or KVBREG32_PRESSFLAG_HELD */
+    CHAR szDevice[KVBREG32_PRESS_DEVICE_CHARS];   /**< the still-image device, or empty */
+    CHAR szEvent[KVBREG32_PRESS_EVENT_CHARS];     /**< the event, "{GUID}", or empty (see @ref button_events) */
+} KVBREG32_BUTTON_PRESS;
+
+/** @brief The wide-character form of KVBREG32_BUTTON_PRESS, for GetButtonPressW(). */
+typedef struct KVBREG32_BUTTON_PRESSW {
+    DWORD cbSize;       /**< in: `sizeof(KVBREG32_BUTTON_PRESSW)` */
+    DWORD dwNumber;     /**< as KVBREG32_BUTTON_PRESS::dwNumber */
+    FILETIME ftTime;    /**< as KVBREG32_BUTTON_PRESS::ftTime */
+    DWORD dwOutcome;    /**< as KVBREG32_BUTTON_PRESS::dwOutcome */
+    DWORD dwFlags;      /**< as KVBREG32_BUTTON_PRESS::dwFlags */
+    WCHAR szDevice[KVBREG32_PRESS_DEVICE_CHARS];  /**< the device, converted from the ANSI code page */
+    WCHAR szEvent[KVBREG32_PRESS_EVENT_CHARS];    /**< the event, converted likewise */
+} KVBREG32_BUTTON_PRESSW;
+
+/**
+ * @brief A button press with the still-image device and event it came from. Ordinal 19.
+ *
+ * Dispatches exactly as LaunchApplication() does, and writes the device and the event into
+ * the press's one press-log entry as it writes it, so that the application that
+ * GetButtonPress() asks finds the entry whole. The still-image service's hand-over program
+ * `kvbenrol.exe` calls it with what the service gives (`/StiDevice:`, `/StiEvent:`).
+ *
+ * May block as LaunchApplication() does. GetLastError means nothing after it.
+ *
+ * @requirements_new
+ *
+ * @param appName the application's name; null, or 260 characters or more, matches nothing.
+ * @param device the still-image device; null or empty for none; its first 127 characters
+ *        are kept.
+ * @param event the event, "{GUID}" (see @ref button_events); null or empty for none; its
+ *        first 63 characters are kept.
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchApplicationEx(LPCSTR appName, LPCSTR device, LPCSTR event);
+/**
+ * @brief The wide-character form of LaunchApplicationEx(). Ordinal 20.
+ *
+ * Each string is converted to the ANSI code page. A name that does not convert exactly (a
+ * character the code page lacks) matches nothing, as the W forms of the other calls
+ * refuse such a name; a device or an event that does not convert exactly is not kept (the
+ * press goes on, and its button is not known).
+ *
+ * @requirements_wide
+ *
+ * @param appName the application's name.
+ * @param device the still-image device, or null.
+ * @param event the event, "{GUID}", or null.
+ * @return TRUE, always.
+ */
+KVBREG32_API BOOL WINAPI LaunchApplicationExW(LPCWSTR appName, LPCWSTR device, LPCWSTR event);
+/**
+ * @brief The press this application is handling: its number, time, outcome, device and
+ * event. Ordinal 21.
+ *
+ * Call it on each "ScannerButton" the window handles as a press, and when
+ * PushLaunchPending() answered 1 (see @ref press_rule). It looks in the press log for the
+ * presses for @p appName (letter case aside) that were told to the application or started
+ * it, skipping every other application's, and gives the oldest whose number is above
+ * @p afterNumber. With @p afterNumber 0 (the application has handled no press yet) it gives
+ * the oldest press of this process: one told to a window of this process, or the press
+ * that started it (logged by the process that started it). Keep the number it gives and pass it to the next call, so that each
+ * press is handled once and in order.
+ *
+ * <b>The wait.</b> A press's entry is written just after the press is posted or its
+ * program started, so the call waits for it, up to 3 s in all (the press log's lock
+ * included). Called inside a window procedure, it blocks that window (and every window of
+ * its thread) for as long; a press whose entry is already there costs a read of the log.
+ *
+ * <b>A log started afresh.</b> When the log is replaced (it was damaged, or held the
+ * presses of another version), its numbers begin at 1 again. A @p afterNumber that is not
+ * below the log's next number is taken as a number of the log before: the oldest press of
+ * the new log for @p appName is given.
+ *
+ * GetLastError means nothing after it.
+ *
+ * @requirements_new
+ *
+ * @param appName the application's name, as it registered.
+ * @param afterNumber the number of the last press handled, or 0.
+ * @param press filled in; its @c cbSize must be at least `sizeof(KVBREG32_BUTTON_PRESS)`.
+ * @return KVBREG32_PRESS_BUTTON: the press, with its device and event.
+ *         KVBREG32_PRESS_NO_BUTTON: the press, made by LaunchApplication() or LaunchExe()
+ *         (no device, no event). KVBREG32_PRESS_NONE: no such press within 3 s (the log
+ *         cannot be written or read, or there is no entry), or a null name or structure,
+ *         or a size too small; then the structure is not changed. Treat both of the last
+ *         two as "button not known": the press itself is still to be handled.
+ */
+KVBREG32_API DWORD WINAPI GetButtonPress(LPCSTR appName, DWORD afterNumber, KVBREG32_BUTTON_PRESS* press);
+/**
+ * @brief The wide-character form of GetButtonPress(). Ordinal 22.
+ *
+ * The name is converted to the ANSI code page; one that does not convert exactly finds no
+ * press (KVBREG32_PRESS_NONE at once). The device and the event are given converted from
+ * the ANSI code page.
+ *
+ * @requirements_wide
+ *
+ * @param appName the application's name, as it registered.
+ * @param afterNumber the number of the last press handled, or 0.
+ * @param press filled in; its @c cbSize must be at least `sizeof(KVBREG32_BUTTON_PRESSW)`.
+ * @return As GetButtonPress().
+ */
+KVBREG32_API DWORD WINAPI GetButtonPressW(LPCWSTR appName, DWORD afterNumber, KVBREG32_BUTTON_PRESSW* press);
+
 /* With UNICODE defined, the plain names of the calls that take text stand for their wide
    forms, as in Windows' own headers; the ANSI forms keep their names only. */
 #if defined(UNICODE) && !defined(KVBREG32_BUILD)
@@ -545,6 +730,9 @@ KVBREG32_API BOOL WINAPI LaunchExeW(LPCWSTR commandLine);
 #define IsAppAlone IsAppAloneW
 #define LaunchApplication LaunchApplicationW
 #define LaunchExe LaunchExeW
+#define LaunchApplicationEx LaunchApplicationExW
+#define GetButtonPress GetButtonPressW
+#define KVBREG32_BUTTON_PRESS KVBREG32_BUTTON_PRESSW
 #endif
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "launch/handover.h"
+#include "launch/starting_copy.h"
 #include "presslog/loglock.h"
 #include "regdb/dblock.h"
 #include "regdb/reglist.h"
@@ -13,9 +14,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         kvb::OpenHandover();
+        kvb::OpenStartingCopy();
         break;
     case DLL_PROCESS_DETACH:
         kvb::CloseHandover();
+        kvb::CloseStartingCopy();
         kvb::CloseRegDbLock();
         kvb::ClosePressLogLock();
         kvb::FreeKeptWindow();

@@ -42,6 +42,16 @@ int WideToAnsiExact(LPCWSTR wide, int wideLength, char* out, int outSize)
     return same ? length : 0;
 }
 
+bool WideToAnsiField(LPCWSTR wide, char* out, int outSize)
+{
+    if (outSize <= 0)
+        return false;
+    if (WideToAnsiExact(wide, -1, out, outSize) > 0)
+        return true;
+    out[0] = '\0';
+    return false;
+}
+
 AnsiText::AnsiText(LPCWSTR wide)
 {
     if (!wide) {

@@ -30,4 +30,8 @@ private:
 // does not convert exactly or does not fit.
 int WideToAnsiExact(LPCWSTR wide, int wideLength, char* out, int outSize);
 
+// The same into a fixed field of outSize bytes, NUL included: true when it converted
+// exactly and fits; otherwise false with the field empty (also for a null string).
+bool WideToAnsiField(LPCWSTR wide, char* out, int outSize);
+
 } // namespace kvb

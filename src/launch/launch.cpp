@@ -6,6 +6,7 @@
 #include "launch/handover.h"
 #include "launch/messages.h"
 #include "launch/press_note.h"
+#include "launch/starting_copy.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
@@ -62,6 +63,7 @@ StartResult StartApplication(const char* appName, const char* appPath, bool mayS
 {
     SignalHandover();
     StartResult result = {WinExec(appPath, SW_SHOW), false};
+    EndStartCall(ExecStarted(result.exec));
     if (ExecStarted(result.exec))
         return result;
     if (ExecFailureUnregisters(result.exec) && mayStore)
@@ -70,58 +72,83 @@ StartResult StartApplication(const char* appName, const char* appPath, bool mayS
     return result;
 }
 
-BOOL Dispatch(MatchField field, const char* wanted)
+// What the look at the file under the lock decided.
+enum class Route { Nowhere, Tell, Start, WaitForCopy };
+
+BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr, const char* event = nullptr)
 {
-    // Written to the press log when the call returns, after the database lock is let go.
+    // Written to the press log when the call returns, after the database lock is let go,
+    // whole: with the device and the event of the press.
     PressNote note(field == MatchField::AppName ? PressCall::LaunchApplication : PressCall::LaunchExe, wanted);
-    const Deadline deadline(kPressCallBoundMs);
+    note.StillImage(device, event);
     RegistryRecord record;
     WORD index = 0;
-    bool alive = false;
-    bool mayStore = false;
-    {
-        // The search and the Preferences update are one read-modify-write: the record
-        // found is the one recorded as launched. Without the lock within the press's
-        // bound the press still goes where the file says, and stores nothing. Nothing
-        // that can block happens here.
-        RegDbLock lock(deadline);
-        if (!lock.owned())
-            note.DatabaseBusy();
-        RegDbHandle file(OpenRegDBToWrite(lock));
-        mayStore = file.valid();
-        // A file that takes no writes still says where the press goes.
-        if (!mayStore)
-            file.Reset(OpenRegDBToRead(deadline));
-        if (!file.valid())
-            note.DatabaseUnavailable();
-        if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
-            return TRUE;
-        note.Found(index, record);
-        HWND window = StoredWindow(record.AppWnd);
-        alive = window && IsWindow(window);
-        if (mayStore) {
-            Preferences prefs;
-            ReadPreferences(file.get(), &prefs);
-            FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
-            // A live window takes the press itself; otherwise the start is pending.
-            if (!alive)
-                prefs.LaunchPending = 1;
-            WritePreferences(file.get(), &prefs);
+    // A press that finds a copy of the application starting waits for it once, then
+    // looks again: by then the copy has taken its own press and counts this one as a
+    // "ScannerButton", or it never came and the press goes on as if there were no copy.
+    for (bool mayWait = true;; mayWait = false) {
+        const Deadline deadline(kPressCallBoundMs);
+        Route route = Route::Nowhere;
+        bool mayStore = false;
+        {
+            // The search and the Preferences update are one read-modify-write: the record
+            // found is the one recorded as launched. Without the lock within the press's
+            // bound the press still goes where the file says, and stores nothing. Nothing
+            // that can block happens here.
+            RegDbLock lock(deadline);
+            if (!lock.owned())
+                note.DatabaseBusy();
+            RegDbHandle file(OpenRegDBToWrite(lock));
+            mayStore = file.valid();
+            // A file that takes no writes still says where the press goes.
+            if (!mayStore)
+                file.Reset(OpenRegDBToRead(deadline));
+            if (!file.valid())
+                note.DatabaseUnavailable();
+            if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
+                return TRUE;
+            note.Found(index, record);
+            HWND window = StoredWindow(record.AppWnd);
+            bool alive = window && IsWindow(window);
+            route = alive ? Route::Tell : Route::Start;
+            if (mayStore) {
+                Preferences prefs;
+                ReadPreferences(file.get(), &prefs);
+                // Only a press that could store a start of its own waits for another's.
+                if (mayWait && lock.owned() && CopyIsStarting(prefs, record)) {
+                    route = Route::WaitForCopy;
+                } else {
+                    FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
+                    // A live window takes the press itself; otherwise the start is pending.
+                    if (!alive)
+                        prefs.LaunchPending = 1;
+                    if (WritePreferences(file.get(), &prefs) && !alive && lock.owned())
+                        MarkStarting(lock);
+                }
+            }
+            mayStore = mayStore && lock.owned();
         }
-        mayStore = mayStore && lock.owned();
-    }
-    if (alive) {
-        HWND window = StoredWindow(record.AppWnd);
-        note.Told(window, PostMessageA(window, ScannerButtonMessage(), 0, 0));
+        if (route == Route::WaitForCopy) {
+            char appPath[kAppPathSize + 1];
+            FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
+            note.HeldForStart();
+            WaitForStartingCopy(appPath, kStartingBoundMs);
+            continue;
+        }
+        if (route == Route::Tell) {
+            HWND window = StoredWindow(record.AppWnd);
+            note.Told(window, PostMessageA(window, ScannerButtonMessage(), 0, 0));
+            return TRUE;
+        }
+        char appName[kAppNameSize + 1];
+        char appPath[kAppPathSize + 1];
+        FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
+        FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
+        note.Starting();
+        StartResult started = StartApplication(appName, appPath, mayStore, deadline);
+        note.Ran(started.exec, started.unregistered);
         return TRUE;
     }
-    char appName[kAppNameSize + 1];
-    char appPath[kAppPathSize + 1];
-    FieldToString(record.AppName, kAppNameSize, appName, sizeof appName);
-    FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
-    StartResult started = StartApplication(appName, appPath, mayStore, deadline);
-    note.Ran(started.exec, started.unregistered);
-    return TRUE;
 }
 
 } // namespace
@@ -134,4 +161,9 @@ BOOL WINAPI LaunchApplication(LPCSTR appName)
 BOOL WINAPI LaunchExe(LPCSTR commandLine)
 {
     return Dispatch(MatchField::AppPath, commandLine);
+}
+
+BOOL WINAPI LaunchApplicationEx(LPCSTR appName, LPCSTR device, LPCSTR event)
+{
+    return Dispatch(MatchField::AppName, appName, device, event);
 }

@@ -27,7 +27,33 @@ PressNote::PressNote(PressCall call, const char* argument)
 
 PressNote::~PressNote()
 {
+    // Written ahead as a start: completed in place, or, when the log was replaced
+    // meanwhile, appended as the newest.
+    if (written_ && RewritePressEntry(entry_))
+        return;
     AppendPressEntry(entry_);
+}
+
+void PressNote::Starting()
+{
+    entry_.Outcome = static_cast<WORD>(PressOutcome::Started);
+    PressLogEntry ahead = entry_;
+    written_ = AppendPressEntry(ahead);
+    if (written_) {
+        entry_.Number = ahead.Number;
+        entry_.Checksum = 0;
+    }
+}
+
+void PressNote::StillImage(const char* device, const char* event)
+{
+    StringToField(device ? device : "", entry_.Device, sizeof entry_.Device);
+    StringToField(event ? event : "", entry_.Event, sizeof entry_.Event);
+}
+
+void PressNote::HeldForStart()
+{
+    entry_.Notes |= kPressNoteHeldForStart;
 }
 
 void PressNote::DatabaseUnavailable()

@@ -18,16 +18,25 @@ public:
     PressNote(const PressNote&) = delete;
     PressNote& operator=(const PressNote&) = delete;
 
+    // The still-image device and event the press came from; null or empty for none.
+    void StillImage(const char* device, const char* event);
+    // The press waited for a copy of the application that an earlier press started.
+    void HeldForStart();
     void DatabaseUnavailable();
     // The lock was not to be had within the press's bound: the press stores nothing.
     void DatabaseBusy();
     void Found(WORD index, const RegistryRecord& record);
     void Told(HWND window, BOOL posted);
+    // About to start the program: the entry is written now, as a start, so that the
+    // started application finds it whole while WinExec still waits for it; Ran then
+    // completes it with WinExec's result.
+    void Starting();
     // WinExec's result says whether it started, and what a failure meant for the
     // registration; `unregistered` whether a program that is gone was unregistered.
     void Ran(UINT execResult, bool unregistered);
 private:
     PressLogEntry entry_;
+    DWORD written_ = 0;   // the number Starting wrote the entry under; 0 for none
 };
 
 } // namespace kvb

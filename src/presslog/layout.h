@@ -52,6 +52,9 @@ constexpr WORD kLastPressOutcome = 8;
 
 // What the entry's Notes say beside its outcome.
 constexpr DWORD kPressNoteDatabaseBusy = 1;   // the database lock was not to be had: nothing was stored
+// The press came while a copy of the application that an earlier press started was
+// starting: it started no second copy and waited for that copy to take its own press.
+constexpr DWORD kPressNoteHeldForStart = 2;
 
 constexpr DWORD kNoRecordIndex = 0xFFFFFFFF;
 constexpr DWORD kNullArgument = 0xFFFFFFFF;

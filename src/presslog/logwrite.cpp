@@ -14,11 +14,6 @@ namespace {
 
 using LogHandle = FileHandle;
 
-// An entry of a process of the same id written before this process was made is another
-// process's. The clock that stamps entries may read a tick behind the moment the system
-// recorded as the creation; this much earlier still counts as this process's.
-constexpr ULONGLONG kCreationSlack = 10000000;   // 1 s in 100 ns units
-
 // The header's state; false when the file could not be read at all, which says nothing
 // of what it holds.
 bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
@@ -30,13 +25,6 @@ bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
         return false;
     state = CheckLogHeader(header, got, static_cast<ULONGLONG>(size.QuadPart));
     return true;
-}
-
-// The open log, when its header can be trusted; else false, and the file is not touched.
-bool ReadUsableHeader(HANDLE h, PressLogHeader& header)
-{
-    LogState state = LogState::Damaged;
-    return ReadLogHeader(h, header, state) && state == LogState::Usable;
 }
 
 // The entry as the next of the ring. The entry before the header: a writer stopped
@@ -126,13 +114,6 @@ HANDLE OpenLog(DWORD& error)
     return h;
 }
 
-bool WrittenByThisProcess(const PressLogEntry& entry, const FILETIME& created)
-{
-    ULARGE_INTEGER at = {{entry.Time.dwLowDateTime, entry.Time.dwHighDateTime}};
-    ULARGE_INTEGER since = {{created.dwLowDateTime, created.dwHighDateTime}};
-    return entry.ProcessId == GetCurrentProcessId() && at.QuadPart + kCreationSlack >= since.QuadPart;
-}
-
 } // namespace
 
 DWORD AppendPressEntry(PressLogEntry& entry)
@@ -176,6 +157,28 @@ DWORD AppendPressEntry(PressLogEntry& entry)
     return StartAfresh(log, true, &entry) ? entry.Number : 0;
 }
 
+bool RewritePressEntry(PressLogEntry& entry)
+{
+    PressLogLock lock;
+    if (!lock.owned() || entry.Number == 0)
+        return false;
+    DWORD error = 0;
+    LogHandle log(OpenLog(error));
+    PressLogHeader header;
+    LogState state = LogState::Damaged;
+    if (!log.valid() || !ReadLogHeader(log.get(), header, state) || state != LogState::Usable)
+        return false;
+    const DWORD slot = LogSlotOf(entry.Number);
+    PressLogEntry there;
+    DWORD got = 0;
+    if (!ReadAt(log.get(), LogEntryOffset(slot), &there, sizeof there, got) || got != sizeof there ||
+        there.Number != entry.Number || !LogEntryUsable(there, slot, header.NextNumber) ||
+        there.ProcessId != entry.ProcessId || CompareFileTime(&there.Time, &entry.Time) != 0)
+        return false;
+    SealLogEntry(entry);
+    return WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
+}
+
 bool CreatePressLog()
 {
     PressLogLock lock;
@@ -186,39 +189,6 @@ bool CreatePressLog()
         return false;
     LogHandle none(INVALID_HANDLE_VALUE);
     return StartAfresh(none, false, nullptr);
-}
-
-bool AddStillImageEvent(const char* device, const char* event)
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return false;
-    PressLogLock lock;
-    if (!lock.owned())
-        return false;
-    DWORD error = 0;
-    LogHandle log(OpenLog(error));
-    PressLogHeader header;
-    if (!log.valid() || !ReadUsableHeader(log.get(), header))
-        return false;
-    const DWORD next = header.NextNumber;
-    const DWORD oldest = next > kLogSlots ? next - kLogSlots : 1;
-    // Newest first, from the number the header is about to hand out (a writer stopped
-    // before its header leaves its entry there) down to the oldest the ring holds.
-    for (DWORD number = next; number >= oldest && number != 0; --number) {
-        DWORD slot = LogSlotOf(number);
-        PressLogEntry entry;
-        DWORD got = 0;
-        if (!ReadAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry, got) || got != sizeof entry)
-            continue;
-        if (entry.Number != number || !LogEntryUsable(entry, slot, next) || !WrittenByThisProcess(entry, created))
-            continue;
-        StringToField(device ? device : "", entry.Device, sizeof entry.Device);
-        StringToField(event ? event : "", entry.Event, sizeof entry.Event);
-        SealLogEntry(entry);
-        return WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
-    }
-    return false;
 }
 
 } // namespace kvb

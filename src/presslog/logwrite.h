@@ -15,13 +15,13 @@ namespace kvb {
 // number, or 0 when nothing was written.
 DWORD AppendPressEntry(PressLogEntry& entry);
 
+// Writes the entry again over the one of its number, which AppendPressEntry gave it, when
+// the log still holds that entry; false otherwise (the log was replaced or has wrapped
+// since), and nothing is written.
+bool RewritePressEntry(PressLogEntry& entry);
+
 // Makes the log, new and empty, when there is none, as the first press would; a log
 // that is there, in whatever state, is left alone. True when it was made.
 bool CreatePressLog();
-
-// Adds the still-image device and event to the newest entry that this process wrote
-// (its process id, and a time since the process was made). False when there is no such
-// entry, or no log of this version to write it in.
-bool AddStillImageEvent(const char* device, const char* event);
 
 } // namespace kvb

@@ -233,6 +233,47 @@ TEST_F(CrossBitness, APressStartsAnApplicationOfTheOtherBitness)
     }
 }
 
+// A press through the hand-over program of one bitness, with its button, reaches an
+// application of the other, running or started, which asks for it and gets that button.
+TEST_F(CrossBitness, APressOfOneBitnessCarriesItsButtonToAnApplicationOfTheOther)
+{
+    struct Case { Bits press, app; bool running; } cases[] = {
+        {Bits::x86, Bits::x64, true}, {Bits::x64, Bits::x86, true}, {Bits::x86, Bits::x64, false},
+        {Bits::x64, Bits::x86, false}};
+    const std::string name = "Cross Button";
+    const std::string device = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0002";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.press)) + " press, " + Name(c.app) + (c.running ? " running" : " started") +
+                     " application");
+        std::string log = TempPath("crossbutton");
+        std::string command = Quoted(ProgramOf(c.app, "buttonapp")) + " " + Quoted(log) + " " + Quoted(name) + " ask " +
+                              (c.running ? "30000" : "1500");
+        WriteDb(MakeDb(PrefsImage{}, {{name, command}}));
+        Process app;
+        if (c.running) {
+            app = Start(command);
+            ASSERT_TRUE(WaitUntil([&] { return LogHas(log, "register 1"); }, 15000));
+            Sleep(200);
+        }
+        Process press = Start(Quoted(ProgramOf(c.press, "kvbenrol")) + " " + name + "# /StiDevice:" + device +
+                              " /StiEvent:" + KVBREG32_EVENT_SCAN_TO_EMAIL);
+        EXPECT_EQ(press.Wait(20000), 0u);
+        const std::string want = std::string(" ") + KVBREG32_EVENT_SCAN_TO_EMAIL + " " + device;
+        auto got = [&] {
+            for (const auto& line : ReadLines(log))
+                if (line.rfind("press 1 ", 0) == 0 && line.size() > want.size() &&
+                    line.compare(line.size() - want.size(), want.size(), want) == 0)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitUntil(got, 10000)) << "the application got the press with its button";
+        app.Kill();
+        WaitUntil([&] { return c.running || LogHas(log, "exit"); }, 10000);
+        EXPECT_EQ(RunRole(CrossbitOf(c.app), "unregister", Quoted(name)), 0u);
+        DeleteIfPresent(log);
+    }
+}
+
 // The legacy manager was a 32-bit program: its Run value is in the 32-bit view. The update
 // run by the rundll32 of each bitness, with the DLL of that bitness, removes it.
 TEST_F(CrossBitness, TheUpdateOfEachBitnessRemovesTheLegacyRunValue)

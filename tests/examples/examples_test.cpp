@@ -291,4 +291,35 @@ TEST_F(Examples, APressThatStartsItScansOnce)
     }
 }
 
+// Twenty presses 60 ms apart while the application is closed: one copy starts and scans
+// twenty times. In the still-image era each press comes through the service's command
+// line, with its button, which the application acts on.
+TEST_F(Examples, PressesWhileItStartsStartOneCopyThatScansForEach)
+{
+    Install();
+    constexpr int kPresses = 20;
+    const bool era = TestRunsInStillImageEra();
+    std::optional<std::string> entry = LaunchListEntry(kAppName);
+    ASSERT_EQ(entry.has_value(), era);
+    HWND before = RegisteredWindow();
+    std::vector<Process> presses;
+    for (int i = 0; i < kPresses; ++i) {
+        presses.push_back(era ? Start(FilledLaunchEntry(*entry))
+                              : Start(Quoted(HelperPath("presser")) + " name " + Quoted(kAppName)));
+        Sleep(60);
+    }
+    for (auto& p : presses)
+        EXPECT_EQ(p.Wait(kRunBoundMs), 0u);
+    RunningApp app(before);
+    ASSERT_TRUE(app.ready());
+    ASSERT_TRUE(WaitUntil([&] { return Scans() == kPresses; }, kRunBoundMs)) << Scans() << " scans";
+    HWND window = app.window();
+    EXPECT_TRUE(app.Close());
+    EXPECT_EQ(Scans(), kPresses);
+    EXPECT_EQ(RegisteredWindow(), window) << "one copy registered";
+    const std::string want = era ? "scanned: scan" : "scanned: scan (button not known)";
+    for (const std::string& line : ReadLines(scans_))
+        EXPECT_EQ(line, want);
+}
+
 } // namespace

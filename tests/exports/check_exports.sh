@@ -31,7 +31,11 @@ want="2 InstallLaunchApp
 15 PushLaunchPendingW
 16 IsAppAloneW
 17 LaunchApplicationW
-18 LaunchExeW"
+18 LaunchExeW
+19 LaunchApplicationEx
+20 LaunchApplicationExW
+21 GetButtonPress
+22 GetButtonPressW"
 # "[   k] Name" in the name table gives the index into the address table; ordinal = base + k.
 base=$(printf '%s\n' "$dump" | awk '/^Ordinal Base/ {print $3; exit}')
 got=$(printf '%s\n' "$dump" | awk -v base="$base" '

@@ -114,11 +114,18 @@ void WINAPI entry(void)
     check(UnregisterLaunchApp(kAppName) == TRUE, "UnregisterLaunchApp returns TRUE");
     check(IsAppAlone(kCommandLine) == FALSE, "IsAppAlone is FALSE once the application is gone");
     check(check_wide_calls(message) == 0, "the wide-character calls, by their plain names under UNICODE");
+    {
+        /* A structure of a size no version knows is refused at once. */
+        KVBREG32_BUTTON_PRESS press;
+        press.cbSize = 0;
+        check(GetButtonPress(kAppName, 0, &press) == KVBREG32_PRESS_NONE, "GetButtonPress refuses a size of 0");
+    }
 #ifdef DELAY_LOADED
     /* At least one binding per function called (InstallLaunchApp, IsAppAlone,
-     * CheckPollingState, UnregisterLaunchApp); the compiler may keep a slot's first value
-     * for a later call, which then binds once more. */
-    check(helper_calls >= 4, "the delay-load helper bound each of the four functions");
+     * CheckPollingState, UnregisterLaunchApp, GetButtonPress, and the three wide-character
+     * calls of unicode_caller.c); the compiler may keep a slot's first value for a later
+     * call, which then binds once more. */
+    check(helper_calls >= 8, "the delay-load helper bound each of the eight functions");
 #endif
     remove_database();
     if (failures == 0)

@@ -55,6 +55,27 @@ static void check_registration(void)
           "the wide-character calls, by their plain names under UNICODE, install, find and remove an application");
 }
 
+/* A press with its button, told to a window of this program, which then asks for it. */
+static void check_button_press(void)
+{
+    KVBREG32_BUTTON_PRESS press;
+    HWND window = CreateWindowA("STATIC", "sdk caller", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    check(window != NULL, "a window to register");
+    if (!window)
+        return;
+    check(RegisterLaunchApp(window, kAppName, kCommandLine, 0) != 0, "RegisterLaunchApp stores the window");
+    check(LaunchApplicationEx(kAppName, "sdk scanner", KVBREG32_EVENT_SCAN_TO_EMAIL) == TRUE,
+          "LaunchApplicationEx returns TRUE");
+    memset(&press, 0, sizeof press);
+    press.cbSize = sizeof press;
+    check(GetButtonPress(kAppName, 0, &press) == KVBREG32_PRESS_BUTTON, "GetButtonPress gives the press");
+    check(press.dwOutcome == KVBREG32_OUTCOME_TOLD && strcmp(press.szEvent, KVBREG32_EVENT_SCAN_TO_EMAIL) == 0 &&
+              strcmp(press.szDevice, "sdk scanner") == 0,
+          "the press is the one told, with its device and event");
+    check(UnregisterLaunchApp(kAppName) == TRUE, "UnregisterLaunchApp returns TRUE");
+    DestroyWindow(window);
+}
+
 static void check_launch_event(void)
 {
     HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, KVBREG32_LAUNCH_EVENT);
@@ -156,6 +177,7 @@ int main(void)
 
     remove_database();
     check_registration();
+    check_button_press();
     check_launch_event();
     check_version(dll);
     remove_database();

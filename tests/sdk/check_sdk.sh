@@ -152,7 +152,11 @@ __imp__UnregisterLaunchAppW@4
 __imp__PushLaunchPendingW@4
 __imp__IsAppAloneW@4
 __imp__LaunchApplicationW@4
-__imp__LaunchExeW@4"
+__imp__LaunchExeW@4
+__imp__LaunchApplicationEx@12
+__imp__LaunchApplicationExW@12
+__imp__GetButtonPress@12
+__imp__GetButtonPressW@12"
 else
   want_imp="__imp_InstallLaunchApp
 __imp_RegisterLaunchApp
@@ -170,7 +174,11 @@ __imp_UnregisterLaunchAppW
 __imp_PushLaunchPendingW
 __imp_IsAppAloneW
 __imp_LaunchApplicationW
-__imp_LaunchExeW"
+__imp_LaunchExeW
+__imp_LaunchApplicationEx
+__imp_LaunchApplicationExW
+__imp_GetButtonPress
+__imp_GetButtonPressW"
 fi
 defined=$("$nm" --defined-only "$sdk/lib$half/kvbreg32.lib" | awk '{print $NF}') \
   || { echo "nm cannot read kvbreg32.lib"; exit 1; }
@@ -180,12 +188,18 @@ done
 
 # The functions caller.c calls, as the program must import them: by name, undecorated.
 want_calls="CheckPollingState
+GetButtonPress
 InstallLaunchApp
 InstallLaunchAppW
 IsAppAlone
 IsAppAloneW
+LaunchApplicationEx
+RegisterLaunchApp
 UnregisterLaunchApp
 UnregisterLaunchAppW"
+LaunchApplicationEx
+RegisterLaunchApp
+UnregisterLaunchApp"
 cflags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$sdk/include" "-DEXPECTED_VERSION=\"$version\"")
 # The wide-character calls by their plain names: unicode_caller.c compiled with UNICODE.
 if ! "$cc" "${cflags[@]}" -DUNICODE -c "$source/tests/sdk/unicode_caller.c" -o "$scratch/unicode_caller.o"; then
@@ -264,7 +278,14 @@ for dll in kernel32 user32; do
   "$llvm_dlltool" -m "$machine" -k -d "$ms/$dll.def" -D "$dll.dll" -l "$ms/$dll.lib" || { echo "llvm-dlltool: $dll.lib"; fail=1; }
 done
 IFS=. read -r major minor patch <<<"$version"
-want_ms_calls=$want_calls
+want_ms_calls="CheckPollingState
+GetButtonPress
+InstallLaunchApp
+InstallLaunchAppW
+IsAppAlone
+IsAppAloneW
+UnregisterLaunchApp
+UnregisterLaunchAppW"
 for variant in bound delayed; do
   tag=lld-link-$variant dir=$ms/$variant
   mkdir -p "$dir"

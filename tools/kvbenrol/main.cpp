@@ -4,7 +4,6 @@
 // application or starts it. It shows nothing: the service starts it without a console.
 #include "enrol_command_line.h"
 #include "kvbreg32.h"
-#include "presslog/logwrite.h"
 #include "regdb/layout.h"
 #include "still_image_args.h"
 
@@ -36,13 +35,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return kExitNoName;
     if (name.size() > kStoredNameChars)
         name.resize(kStoredNameChars);
-    // The press first: nothing of the log is taken before it, so a log held elsewhere
-    // never delays it. The library logs the press; only this program knows which scanner
-    // and which of its buttons it came from, so it adds them afterwards to the entry the
-    // library wrote for this process.
-    LaunchApplication(name.c_str());
+    // Only this program knows which scanner and which of its buttons the press came from:
+    // the library writes them into the press's entry as it writes it, so that the
+    // application that asks for its press finds the entry whole.
     kvbenrol::StillImageArgs sti = kvbenrol::StillImageArgsFrom(GetCommandLineA());
-    if (!sti.device.empty() || !sti.event.empty())
-        kvb::AddStillImageEvent(sti.device.c_str(), sti.event.c_str());
+    LaunchApplicationEx(name.c_str(), sti.device.c_str(), sti.event.c_str());
     return kExitDispatched;
 }

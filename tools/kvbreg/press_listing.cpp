@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "press_listing.h"
+#include "event_names.h"
 #include "snapshot.h"
 #include "text_out.h"
 #include <algorithm>
@@ -27,13 +28,20 @@ bool Found(const kvb::PressLogEntry& e)
     return e.RecordIndex != kvb::kNoRecordIndex;
 }
 
+// " (scan to e-mail)" beside a well-known event; nothing beside any other.
+std::string EventNameText(const std::string& event)
+{
+    std::string name = EventName(event);
+    return name.empty() ? "" : " (" + name + ")";
+}
+
 std::string Origin(const kvb::PressLogEntry& e)
 {
     std::string text = "    from " + Printable(Field(e.Program, sizeof e.Program)) + " (process " +
                        std::to_string(e.ProcessId) + ")";
     std::string device = Field(e.Device, sizeof e.Device), event = Field(e.Event, sizeof e.Event);
     if (!device.empty() || !event.empty())
-        text += ", still-image device " + Printable(device) + ", event " + Printable(event);
+        text += ", still-image device " + Printable(device) + ", event " + Printable(event) + EventNameText(event);
     return text;
 }
 
@@ -45,6 +53,12 @@ std::string Result(const kvb::PressLogEntry& e)
                 Printable(Field(e.RecordName, sizeof e.RecordName)) + "\": ";
     std::string notes = NotesText(e);
     return text + OutcomeText(e) + (notes.empty() ? "" : "; " + notes);
+}
+
+std::string EventNameJson(const std::string& event)
+{
+    std::string name = EventName(event);
+    return name.empty() ? "null" : JsonString(name);
 }
 
 std::string JsonEntry(const kvb::PressLogEntry& e)
@@ -64,12 +78,14 @@ std::string JsonEntry(const kvb::PressLogEntry& e)
            ", \"processId\": " + std::to_string(e.ProcessId) +
            ", \"device\": " + JsonString(Field(e.Device, sizeof e.Device)) +
            ", \"event\": " + JsonString(Field(e.Event, sizeof e.Event)) +
+           ", \"eventName\": " + EventNameJson(Field(e.Event, sizeof e.Event)) +
            ", \"record\": " + record +
            ", \"outcome\": \"" + OutcomeWord(e) + "\"" +
            ", \"window\": " + std::to_string(e.Window) +
            ", \"result\": " + std::to_string(e.Result) +
            ", \"notes\": " + std::to_string(e.Notes) +
            ", \"databaseBusy\": " + (DatabaseWasBusy(e) ? "true" : "false") +
+           ", \"heldForStart\": " + ((e.Notes & kvb::kPressNoteHeldForStart) ? "true" : "false") +
            ", \"text\": " + JsonString(OutcomeText(e)) + "}";
 }
 

@@ -189,7 +189,11 @@ std::string OutcomeText(const kvb::PressLogEntry& e)
 
 std::string NotesText(const kvb::PressLogEntry& e)
 {
-    return DatabaseWasBusy(e) ? "the database was busy: nothing was stored" : "";
+    std::string text = DatabaseWasBusy(e) ? "the database was busy: nothing was stored" : "";
+    if (e.Notes & kvb::kPressNoteHeldForStart)
+        text += std::string(text.empty() ? "" : "; ") +
+                "it came while a copy that an earlier press started was starting, and waited for it";
+    return text;
 }
 
 bool DatabaseWasBusy(const kvb::PressLogEntry& e)
