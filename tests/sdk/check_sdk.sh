@@ -197,9 +197,6 @@ LaunchApplicationEx
 RegisterLaunchApp
 UnregisterLaunchApp
 UnregisterLaunchAppW"
-LaunchApplicationEx
-RegisterLaunchApp
-UnregisterLaunchApp"
 cflags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$sdk/include" "-DEXPECTED_VERSION=\"$version\"")
 # The wide-character calls by their plain names: unicode_caller.c compiled with UNICODE.
 if ! "$cc" "${cflags[@]}" -DUNICODE -c "$source/tests/sdk/unicode_caller.c" -o "$scratch/unicode_caller.o"; then
