@@ -8,7 +8,7 @@ namespace {
 // This process's handle of the lock, opened on first use and kept until the library
 // unloads: opening it for every call would cost as much as the small calls themselves
 // (measured only under Wine, where an open is a round trip to its server; on Windows it
-// is one system call).
+// is one system call). A call that found no lock keeps nothing, and the next one asks again.
 HANDLE volatile g_lock;
 
 constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
@@ -70,17 +70,19 @@ HANDLE OpenMachineMutex(const char* globalName, const char* localName)
 {
     HANDLE h = OpenOrCreate(globalName);
     DWORD error = h ? 0 : GetLastError();
-    // The name is taken by an object of another kind (an event, a section): another
-    // program's, by mistake or on purpose. The session's own name serves this session.
-    if (!h && error == ERROR_INVALID_HANDLE)
-        TraceError("kvbreg32: the machine-wide lock's name is taken by another kind of object (error %lu); "
-                   "the session's lock is used\n",
-                   error);
-    if (!h && (NoGlobalNamespace(error) || error == ERROR_INVALID_HANDLE)) {
+    // Only a system without the namespace has one lock per name without it. A global name
+    // taken by another kind of object (an event, a section: another program's, by mistake
+    // or on purpose) is no lock at all: a session's lock beside it would be a second one,
+    // which the processes that start after that object ends would not share.
+    if (!h && NoGlobalNamespace(error)) {
         h = OpenOrCreate(localName);
         error = h ? 0 : GetLastError();
     }
-    if (!h)
+    if (!h && error == ERROR_INVALID_HANDLE)
+        TraceError("kvbreg32: the machine-wide lock's name is taken by another kind of object (error %lu); "
+                   "nothing is stored without the lock\n",
+                   error);
+    else if (!h)
         TraceError("kvbreg32: no lock object can be had (error %lu); nothing is stored without it\n", error);
     return h;
 }

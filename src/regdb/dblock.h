@@ -10,8 +10,7 @@
 namespace kvb {
 
 // One lock for every process on the machine, in every session and at every level of
-// rights; the plain name where the system has no global namespace, or where another
-// program took the global name for an object of another kind.
+// rights; the plain name only where the system has no global namespace.
 constexpr char kRegDbLockName[] = "Global\\kvbwatchRegDBLock";
 constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 
@@ -81,8 +80,9 @@ void CloseRegDbLock();
 
 // Opens, or creates, a machine-wide named mutex that every user may take (SYNCHRONIZE
 // and MUTEX_MODIFY_STATE for Everyone): globalName where the system has a global
-// namespace and nothing else holds the name, localName otherwise. Null when neither
-// can be had; then a call that would write under it stores nothing.
+// namespace, localName only where it has none. Null when the lock cannot be had (the
+// global name taken by another kind of object among the causes); then a call that would
+// write under it stores nothing, and the caller asks again at its next call.
 HANDLE OpenMachineMutex(const char* globalName, const char* localName);
 
 } // namespace kvb

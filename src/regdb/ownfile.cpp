@@ -94,7 +94,9 @@ FARPROC Advapi32Export(const char* name)
     return advapi32 ? GetProcAddress(advapi32, name) : nullptr;
 }
 
-// Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
+// Whether the open file is a plain file reached as itself at `path` (see OpenOwnFile).
+// Its other names do not count: only administrators make names in the Windows directory,
+// and a second name a user made elsewhere writes the same file, which is harmless.
 bool IsOwnPlainFile(HANDLE file, const char* path)
 {
     DWORD attributes = 0, names = 0;
@@ -102,7 +104,7 @@ bool IsOwnPlainFile(HANDLE file, const char* path)
         return false;
     if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return names == 1 && ResolvesToItsPath(file, path);
+    return ResolvesToItsPath(file, path);
 }
 
 } // namespace

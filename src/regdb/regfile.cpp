@@ -154,13 +154,6 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
         return INVALID_HANDLE_VALUE;
     ForgetReadFailure(INVALID_HANDLE_VALUE);
     HANDLE h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
-    // The second name may be one an earlier version's removal gave the file and died
-    // before its replace ("AUTOLNCH.OLD"): that is no other name of the database. It goes
-    // with the other leftovers, and the file is opened again.
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_CANT_ACCESS_FILE) {
-        DropStaleAsides(held);
-        h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
-    }
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         TraceError("kvbreg32: the database cannot be opened for writing (error %lu)\n", error);

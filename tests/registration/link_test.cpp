@@ -2,7 +2,8 @@
 // A link in place of a name the library builds: the database's own, a spare an earlier
 // version kept, and the aside file the next call makes. No call writes or deletes through
 // one: the file it names stays byte for byte as it was. (Under Wine the host makes the
-// symbolic links: see support/links.h.)
+// symbolic links: see support/links.h.) A second name of the database itself is written
+// as the database is (FileRights.ADatabaseWithASecondNameElsewhereIsWritten).
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/links.h"
@@ -120,8 +121,6 @@ struct Case {
 const Case kCases[] = {
     {"a symbolic link as the database, an installation", Kind::Symbolic, Place::Database, "install", false},
     {"a symbolic link as the database, a removal", Kind::Symbolic, Place::Database, "removal", false},
-    {"a second name as the database, an installation", Kind::Hard, Place::Database, "install", false},
-    {"a second name as the database, a removal", Kind::Hard, Place::Database, "removal", false},
     {"a symbolic link as an earlier spare, a removal", Kind::Symbolic, Place::EarlierSpare, "removal", false},
     {"a symbolic link as an earlier spare, a first use", Kind::Symbolic, Place::EarlierSpare, "install", true},
     {"a second name as an earlier spare, a removal", Kind::Hard, Place::EarlierSpare, "removal", false},

@@ -219,6 +219,79 @@ TEST_F(Kvbreg, WhatIsNotStoredIsReported)
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
+// A refused change names its cause as the library's own write open meets it.
+TEST_F(Kvbreg, WhatIsNotStoredNamesItsCause)
+{
+    const std::string elsewhere = WindowsDir() + "\\kvbt_elsewhere.dat";
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& elsewhere);
+        std::vector<std::string> says;   // parts of the first line on stderr
+    } cases[] = {
+        {"a count at its most over one record",
+         [](const std::string&) { WriteDb(MakeDb(PrefsImage{}, {{"Photo Tool", "C:\\photo.exe"}}, 65535)); },
+         {"kvbreg: the database's count says 65535 records, the most it can say, but the file holds 1 whole record: "
+          "it is damaged"}},
+        {"a directory", [](const std::string&) { CreateDirectoryA(RegDbPath().c_str(), nullptr); },
+         {"kvbreg: the database cannot be written (" + RegDbPath() + " is a directory)"}},
+        {"a symbolic link",
+         [](const std::string& to) {
+             WriteFileBytes(to, InitialDb());
+             MakeSymbolicLink(RegDbPath(), to);
+         },
+         {"kvbreg: the database cannot be written (", "the name is a link"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(elsewhere);
+        ToolResult r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+        EXPECT_EQ(r.code, 1u);
+        for (const auto& part : c.says)
+            EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
+        EXPECT_TRUE(Has(FirstLine(r.err), "; \"Scan Desk\" was not stored")) << r.err;
+        RemoveDirectoryA(RegDbPath().c_str());
+        RemoveLink(RegDbPath());
+        RemoveDb();
+        DeleteIfPresent(elsewhere);
+    }
+}
+
+// Another program's event holds the database lock's name: there is no lock. Run in a
+// process of its own (kvbreg_lock_name_taken), which has never opened the lock itself.
+TEST(KvbregAlone, DISABLED_AnEventInPlaceOfTheLockIsNamed)
+{
+    WriteDb(InitialDb());
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, kDbLockName);
+    ASSERT_NE(squatter, nullptr) << GetLastError();
+    ToolResult r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    CloseHandle(squatter);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_TRUE(Has(FirstLine(r.err), "kvbreg: the database lock cannot be had")) << r.err;
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
+    RemoveDb();
+}
+
+// A second name of the database in another folder is harmless: check tells of it as a
+// note, and changes made through the tool are stored.
+TEST_F(Kvbreg, CheckNotesASecondNameElsewhere)
+{
+    const std::string folder = "C:\\kvbt_elsewhere", other = folder + "\\other.dat";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DeleteIfPresent(other);
+    WriteDb(InitialDb());
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), RegDbPath().c_str(), nullptr)) << GetLastError();
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 0u) << check.out;
+    EXPECT_TRUE(Has(check.out, "the database has 2 names: another name elsewhere on the volume leads to the same file"))
+        << check.out;
+    EXPECT_TRUE(Has(check.out, "no problems found")) << check.out;
+    ToolResult install = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    EXPECT_EQ(install.code, 0u) << install.err;
+    EXPECT_EQ(Parse(ReadDb()).records.size(), 1u);
+    DeleteIfPresent(other);
+    RemoveDirectoryA(folder.c_str());
+}
+
 TEST_F(Kvbreg, APressIsDispatched)
 {
     Listener running({"ScannerButton"});
@@ -313,6 +386,59 @@ TEST_F(Kvbreg, UpdateRemovesTheLegacyManagersRunEntry)
     EXPECT_NE(RegQueryValueExA(run, "kvbwatch", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     RegCloseKey(run);
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
+}
+
+// A question about a database the tool cannot read gets no made-up answer: pending and
+// alone say it is not known (exit code 3) and take nothing; the update says that nothing
+// was entered (exit code 1), and names what it entered from a file it read.
+TEST_F(Kvbreg, NoAnswerComesFromAFileNotRead)
+{
+    PrefsImage prefs;
+    prefs.launchPending = 1;
+    prefs.launchAppPath = "C:\\SCAN.EXE";
+    const Bytes db = MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe"}});
+    struct Case { const char* name; DWORD share; } holds[] = {
+        {"held without sharing", 0}, {"a directory", kNotHeld}, {"held for reading only", FILE_SHARE_READ}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        RemoveDb();
+        if (h.share == kNotHeld)
+            ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
+        else
+            WriteDb(db);
+        HeldDb hold(h.share == kNotHeld ? FILE_SHARE_READ : h.share);
+        ASSERT_EQ(hold.held(), h.share != kNotHeld);
+        std::vector<std::string> questions = {"pending C:\\scan.exe"};
+        // Reading only: the file can be read, and says what the library says.
+        if (h.share != FILE_SHARE_READ)
+            questions.push_back("alone C:\\scan.exe");
+        for (const auto& q : questions) {
+            ToolResult r = RunKvbreg(q);
+            EXPECT_EQ(r.code, 3u) << q << "\n" << r.out << r.err;
+            EXPECT_EQ(r.out, "") << q;
+            EXPECT_TRUE(Has(r.err, h.share == FILE_SHARE_READ ? "is pending but could not be taken"
+                                                                : "the answer is not known"))
+                << q << "\n" << r.err;
+        }
+        if (h.share == kNotHeld) {
+            ToolResult update = RunKvbreg("update");
+            EXPECT_EQ(update.code, 1u) << update.out << update.err;
+            EXPECT_FALSE(Has(update.out, "moved")) << update.out;
+            EXPECT_TRUE(Has(update.err, "no application was entered")) << update.err;
+        }
+        hold.Release();
+        RemoveDirectoryA(RegDbPath().c_str());
+        if (h.share == kNotHeld)
+            continue;
+        ToolResult after = RunKvbreg("pending C:\\scan.exe");
+        EXPECT_EQ(after.code, 0u) << after.err;
+        EXPECT_EQ(after.out, "pending\n") << "nothing was taken while the file was held";
+    }
+    WriteDb(db);
+    ToolResult update = RunKvbreg("update");
+    EXPECT_EQ(update.code, 0u) << update.err;
+    EXPECT_TRUE(Has(update.out, "1 registered application entered in its launch list:\n  \"Scan Desk\"\n"))
+        << update.out;
 }
 
 // A database copy as a user might send it in, and what the checker must say about it.
