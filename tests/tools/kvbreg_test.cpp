@@ -89,7 +89,6 @@ protected:
 TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
 {
     const std::string longName(80, 'n'), longCommand(256, 'c'), tooLong(260, 'x');
-    const std::string missing = WindowsDir() + "\\no such folder\\AUTOLNCH.REG";
     struct Case { std::string args; std::string says; } cases[] = {
         {"", "no command given"},
         {"frob", "there is no command \"frob\""},
@@ -115,7 +114,6 @@ TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
         {"update now", "unexpected \"now\""},
         {"share now", "unexpected \"now\""},
         {"check --file", "--file needs the path"},
-        {"check --file \"" + missing + "\"", "there is no database at " + missing},
         {"check --json", "unknown option --json"},
         {"help frob", "there is no command \"frob\""},
     };
@@ -525,7 +523,7 @@ TEST_F(Kvbreg, ShareGivesNothingThroughALink)
     ToolResult run = RunKvbreg("share");
     EXPECT_EQ(run.code, 1u) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, "could not give the Users group read and write access to " + PressLogPath() +
-                                 " (error 1920: the name is a link or another file's second name, left alone)"))
+                                 " (error 1920: the name is a link, left alone)"))
         << run.err;
     EXPECT_EQ(ReadFileBytes(victim), kept);
     EXPECT_TRUE(RemoveLink(PressLogPath()));
@@ -772,8 +770,7 @@ TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
     LaunchApplication("Nobody");
     const Bytes sound = ReadLog();
     ASSERT_EQ(sound.size(), kLogSize);
-    Bytes newer = sound;
-    PutWord(newer, 8, 2);   // Version
+    const Bytes newer = MakeLogImage(2);
     const std::string missing = TempPath("no_log") + ".log";
     struct Case {
         const char* name;

@@ -201,9 +201,10 @@ int RunPolling(const Command& self, const Arguments& args)
             return Fail(UnreadableText(db));
         return Say(CheckPollingState() ? "on" : "off");
     }
-    const std::string& state = args.operands[0];
+    // Any letter case, as every word the tool takes.
+    const std::string state = LowerAscii(args.operands[0]);
     if (state != "on" && state != "off")
-        return Usage(self, "the state is on or off, not " + Quoted(state));
+        return Usage(self, "the state is on or off, not " + Quoted(args.operands[0]));
     if (!SetPollingState(state == "on" ? 1 : 0))
         return Fail("polling " + state + " was not stored: " + WhyNotStored(ReadLiveDb()));
     DbSnapshot db = ReadLiveDb();
@@ -222,17 +223,16 @@ std::string UnansweredBecause()
 
 // A yes-or-no question the library answers about a command line: the answer printed,
 // and given as the exit code. A "no" from a file the library could not read is no
-// answer: the file is looked at before and after the question.
+// answer: the file is looked at after it (the library takes nothing from a file it
+// cannot read).
 int Answer(const Command& self, const Arguments& args, bool (*ask)(const char*), const char* yes, const char* no,
            std::string (*whyNo)(const std::string&) = nullptr)
 {
     std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
     if (!bad.empty())
         return Usage(self, bad);
-    std::string unreadable = UnansweredBecause();
-    bool answer = unreadable.empty() && ask(args.operands[0].c_str());
-    if (!answer && unreadable.empty())
-        unreadable = UnansweredBecause();
+    bool answer = ask(args.operands[0].c_str());
+    std::string unreadable = answer ? std::string() : UnansweredBecause();
     if (!unreadable.empty()) {
         Fail(unreadable + "; the answer is not known");
         return kExitUnknown;
@@ -294,12 +294,13 @@ int RunUpdate(const Command&, const Arguments&)
     return kExitOk;
 }
 
-int RunCheck(const Command& self, const Arguments& args)
+int RunCheck(const Command&, const Arguments& args)
 {
     DbSnapshot db = args.hasFile ? ReadDbFile(args.file) : ReadLiveDb();
     if (!db.opened) {
+        // A copy that cannot be read is a "no", as for log --file: the arguments were sound.
         if (args.hasFile)
-            return Usage(self, UnreadableText(db));
+            return Fail(UnreadableText(db));
         if (!db.missing())
             return Fail(UnreadableText(db));
         Say(UnreadableText(db) + " yet; the library creates it on first use");
