@@ -3,7 +3,7 @@
 #include "common/trace.h"
 #include "regdb/asides.h"
 #include "regdb/header.h"
-#include "regdb/ownfile.h"
+#include "common/ownfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/replace.h"
 #include "common/trace.h"
-#include "regdb/ownfile.h"
+#include "common/ownfile.h"
+#include "common/system_calls.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
@@ -14,34 +15,25 @@ namespace {
 constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceRetryMs = 20;
 
-using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
-FARPROC Kernel32Export(const char* name)
-{
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
-}
+using SetFileInformationByHandleFn = decltype(OptionalCalls::setFileInformationByHandle);
 
 // The attributes a file keeps through a replace.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The attributes first: the DACL copied may not let this process change them. A spare
-// brings the attributes of the file it was, so they are set whenever they differ, none
-// included. By handle where the system can (the files are open already), else by name.
+// The attributes first: the DACL copied may not let this process change them. They are
+// set whenever they differ, none included. By handle where the system can (the files are
+// open already), else by name.
 bool TakeAttributesOf(HANDLE from, HANDLE to, const char* fromPath, const char* toPath)
 {
-    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
-        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
-    auto change = reinterpret_cast<SetFileInformationByHandleFn>(
-        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    auto query = Optional().getFileInformationByHandleEx;
+    auto change = Optional().setFileInformationByHandle;
     if (query && change) {
-        FILE_BASIC_INFO old = {}, spare = {};
-        if (!query(from, FileBasicInfo, &old, sizeof old) || !query(to, FileBasicInfo, &spare, sizeof spare))
+        FILE_BASIC_INFO old = {}, aside = {};
+        if (!query(from, FileBasicInfo, &old, sizeof old) || !query(to, FileBasicInfo, &aside, sizeof aside))
             return false;
         DWORD wanted = old.FileAttributes & kKeptAttributes;
-        if ((spare.FileAttributes & kKeptAttributes) == wanted)
+        if ((aside.FileAttributes & kKeptAttributes) == wanted)
             return true;
         FILE_BASIC_INFO attributesOnly = {};   // times of 0 are left as they are
         attributesOnly.FileAttributes = wanted ? wanted : FILE_ATTRIBUTE_NORMAL;
@@ -81,8 +73,7 @@ bool RenameOverDbByHandle(SetFileInformationByHandleFn rename, HANDLE aside, Ren
 // volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made as a copy.)
 bool MoveOnce(FileHandle& aside, const char* asidePath)
 {
-    auto rename = reinterpret_cast<SetFileInformationByHandleFn>(
-        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    auto rename = Optional().setFileInformationByHandle;
     if (rename && aside.valid()) {
         RenameRequest request = {};
         int chars = MultiByteToWideChar(CP_ACP, 0, RegPath(), -1, request.FileName, MAX_PATH);

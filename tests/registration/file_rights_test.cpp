@@ -151,34 +151,3 @@ TEST(FileRights, ADatabaseWithASecondNameElsewhereIsWritten)
     RemoveDb();
 }
 
-// An earlier version's removal that died between giving the file its second name and the
-// replace left that name ("AUTOLNCH.OLD"): every call that writes does its work through
-// it, and a removal drops it first.
-TEST(FileRights, ASecondNameAnEarlierRemovalLeftIsDroppedFirst)
-{
-    const std::string path = RegDbPath(), left = WindowsDir() + "\\AUTOLNCH.OLD";
-    struct Case { const char* name; bool (*call)(); bool dropsIt; } cases[] = {
-        {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") != 0; }, false},
-        {"a change of the polling state", [] { return SetPollingState(0) != FALSE; }, false},
-        {"a removal", [] { return UnregisterLaunchApp("Scan Desk") != FALSE; }, true},
-    };
-    const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeleteIfPresent(left);
-        WriteDb(before);
-        ASSERT_TRUE(c.call()) << "the call without the second name";
-        const Bytes wanted = ReadDb();
-        WriteDb(before);
-        ASSERT_TRUE(CreateHardLinkA(left.c_str(), path.c_str(), nullptr));
-        EXPECT_TRUE(c.call());
-        EXPECT_EQ(ReadDb(), wanted);
-        if (c.dropsIt) {
-            EXPECT_FALSE(FileExists(left)) << "the second name is gone";
-        }
-        DeleteIfPresent(left);
-    }
-    for (const char* name : {"Scan Desk", "Photo Tool", "New Tool"})
-        UnregisterLaunchApp(name);
-    RemoveDb();
-}

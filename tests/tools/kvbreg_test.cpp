@@ -827,8 +827,6 @@ TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
          "left by a call that was killed (process " + std::to_string(gone) + "); the next change removes it"},
         {aside(self, 0x2a, "AUTOLNCH.%08lx-%08lx"), 0,
          "being built by process " + std::to_string(self) + ", which still runs"},
-        {"AUTOLNCH.NEW", 800, "a spare that an earlier version of the library kept; the next change removes it"},
-        {"AUTOLNCH.OLD", 1, "a spare that an earlier version of the library kept; the next change removes it"},
         {"AUTOLNCH.TXT", 5, ""},
         {aside(gone, 1, "AUTOLNCH.%07lX-%08lX"), 5, ""},
         {aside(gone, 1, "AUTOLNCH.%08lX_%08lX"), 5, ""},

@@ -2,9 +2,9 @@
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
-#include "regdb/filehandle.h"
+#include "common/filehandle.h"
 #include "regdb/header.h"
-#include "regdb/ownfile.h"
+#include "common/ownfile.h"
 #include "regdb/regpath.h"
 #include <algorithm>
 #include <cstring>
