@@ -666,61 +666,76 @@ TEST_F(Kvbreg, JsonGivesOneObjectWithTheStateOfTheDatabase)
 
 // A file another program holds: without sharing it cannot even be read, past the bound of
 // every call; shared for reading only, it can be read and not written. Each command says
-// what did not happen, with exit code 1, and the file stays as it was.
-TEST_F(Kvbreg, WhatAHeldFileKeptFromHappeningIsReported)
+// what did not happen, with exit code 1, and the file stays as it was. One case each, so
+// that the shards share out the waits.
+struct HeldCase {
+    const char* name;
+    DWORD share;
+    std::string args;
+    std::vector<std::string> firstErr;   // parts of the first line on stderr
+    std::string out;                     // a part of what is said on stdout, or ""
+    bool logged;                         // a press, whose own entry in the log says the same
+};
+
+std::vector<HeldCase> HeldCases()
 {
-    const Bytes db = ScanAndGoneDb();
-    struct Case {
-        const char* name;
-        DWORD share;
-        std::string args;
-        std::vector<std::string> firstErr;   // parts of the first line on stderr
-        std::string out;                     // a part of what is said on stdout, or ""
-    } cases[] = {
-        {"unregister, unreadable", 0, "unregister \"Scan Desk\"",
+    return {
+        {"unregister_unreadable", 0, "unregister \"Scan Desk\"",
          {"kvbreg: could not remove \"Scan Desk\": cannot open " + RegDbPath() +
-          " (error 32: another program holds it open)"}, ""},
-        {"polling, unreadable", 0, "polling off", {"kvbreg: polling off was not stored: cannot open " + RegDbPath() + " (error 32"}, ""},
-        {"launch, unreadable", 0, "launch \"Scan Desk\"",
-         {"kvbreg: cannot open " + RegDbPath() + " (error 32: another program holds it open); nothing was pressed"}, ""},
-        {"launch of a program that is gone, not to be written", FILE_SHARE_READ, "launch \"Gone App\"",
+          " (error 32: another program holds it open)"}, "", false},
+        {"polling_unreadable", 0, "polling off",
+         {"kvbreg: polling off was not stored: cannot open " + RegDbPath() + " (error 32"}, "", false},
+        {"launch_unreadable", 0, "launch \"Scan Desk\"",
+         {"kvbreg: cannot open " + RegDbPath() + " (error 32: another program holds it open); nothing was pressed"}, "",
+         false},
+        {"launch_of_a_program_that_is_gone_not_to_be_written", FILE_SHARE_READ, "launch \"Gone App\"",
          {"kvbreg: \"Gone App\" could not be started from \"" + WindowsDir() + "\\nowhere\\missing.exe\" (WinExec ",
-          ") and could not be unregistered; it stays registered"}, ""},
-        {"unregister, not to be written", FILE_SHARE_READ, "unregister \"Scan Desk\"",
+          ") and could not be unregistered; it stays registered"}, "", true},
+        {"unregister_not_to_be_written", FILE_SHARE_READ, "unregister \"Scan Desk\"",
          {"kvbreg: could not remove \"Scan Desk\": the database cannot be written (error 32: another program holds it "
-          "open); it is still registered"}, ""},
-        {"polling, not to be written", FILE_SHARE_READ, "polling off",
-         {"kvbreg: polling off was not stored: the database cannot be written (error 32"}, ""},
-        {"check, not to be written", FILE_SHARE_READ, "check", {},
+          "open); it is still registered"}, "", false},
+        {"polling_not_to_be_written", FILE_SHARE_READ, "polling off",
+         {"kvbreg: polling off was not stored: the database cannot be written (error 32"}, "", false},
+        {"check_not_to_be_written", FILE_SHARE_READ, "check", {},
          "this process cannot open it for writing (error 32: another program holds it open): a change made from "
-         "here is not stored"},
+         "here is not stored", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteDb(db);
-        HeldDb hold(c.share);
-        ASSERT_TRUE(hold.held());
-        ToolResult r = RunKvbreg(c.args);
-        hold.Release();
-        EXPECT_EQ(r.code, 1u) << r.out << r.err;
-        if (c.firstErr.empty()) {
-            EXPECT_EQ(r.err, "");
-        }
-        for (const auto& part : c.firstErr)
-            EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
-        if (!c.out.empty()) {
-            EXPECT_TRUE(Has(r.out, c.out)) << r.out;
-        } else {
-            EXPECT_FALSE(Has(r.out, "polling off") || Has(r.out, "started") || Has(r.out, "removed") ||
-                         Has(r.out, "nothing to remove")) << r.out;
-        }
-        EXPECT_TRUE(SameDb(ReadDb(), db));
-    }
-    // The press's own entry says the same.
-    ToolResult log = RunKvbreg("log");
-    EXPECT_TRUE(Has(log.out, "record 1 \"Gone App\": could not start")) << log.out;
-    EXPECT_TRUE(Has(log.out, "and could not be unregistered; it stays registered")) << log.out;
 }
+
+class KvbregHeld : public Kvbreg, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(KvbregHeld, WhatAHeldFileKeptFromHappeningIsReported)
+{
+    const HeldCase& c = GetParam();
+    const Bytes db = ScanAndGoneDb();
+    WriteDb(db);
+    HeldDb hold(c.share);
+    ASSERT_TRUE(hold.held());
+    ToolResult r = RunKvbreg(c.args);
+    hold.Release();
+    EXPECT_EQ(r.code, 1u) << r.out << r.err;
+    if (c.firstErr.empty()) {
+        EXPECT_EQ(r.err, "");
+    }
+    for (const auto& part : c.firstErr)
+        EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
+    if (!c.out.empty()) {
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+    } else {
+        EXPECT_FALSE(Has(r.out, "polling off") || Has(r.out, "started") || Has(r.out, "removed") ||
+                     Has(r.out, "nothing to remove")) << r.out;
+    }
+    EXPECT_TRUE(SameDb(ReadDb(), db));
+    if (c.logged) {
+        // The press's own entry says the same.
+        ToolResult log = RunKvbreg("log");
+        EXPECT_TRUE(Has(log.out, "record 1 \"Gone App\": could not start")) << log.out;
+        EXPECT_TRUE(Has(log.out, "and could not be unregistered; it stays registered")) << log.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kvbreg, KvbregHeld, testing::ValuesIn(HeldCases()),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // What a press did is read from its own entry in the press log: the notes it carries
 // included, and said to be unknown when the log holds no entry of it.
