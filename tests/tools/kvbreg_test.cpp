@@ -8,6 +8,7 @@
 #include "support/processes.h"
 #include "support/same_db.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/test_main.h"
 #include "support/tool_run.h"
 #include "support/windows.h"
@@ -267,6 +268,25 @@ TEST(KvbregAlone, DISABLED_AnEventInPlaceOfTheLockIsNamed)
     EXPECT_TRUE(Has(FirstLine(r.err), "kvbreg: the database lock cannot be had")) << r.err;
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
     RemoveDb();
+}
+
+// In the still-image era a press reaches an application through the service's launch
+// list: check reports a record the list does not hold, and one whose unquoted command
+// line holds a backslash in its arguments, which does not come back to kvbenrol whole.
+TEST_F(Kvbreg, CheckReportsWhatTheLaunchListDoesNotHold)
+{
+    const std::string program = HelperPath("listener");
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "\"" + program + "\" /button"}, {"Not Listed", program},
+                                  {"Data Path", program + " C:\\scans\\out"}}));
+    PutLaunchEntry("Scan Desk", "registered");
+    PutLaunchEntry("Data Path", "registered");
+    ToolResult check = RunKvbreg("check");
+    ClearLaunchList();
+    EXPECT_EQ(check.code, 1u) << check.out;
+    EXPECT_FALSE(Has(check.out, "record 0 ")) << check.out;
+    EXPECT_TRUE(Has(check.out, "  record 1 \"Not Listed\": not in the still-image launch list")) << check.out;
+    EXPECT_TRUE(Has(check.out, "  record 2 \"Data Path\": its command line is not quoted and its arguments hold a "
+                               "backslash")) << check.out;
 }
 
 // A second name of the database in another folder is harmless: check tells of it as a
@@ -562,6 +582,7 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     // A program that is there: check finds nothing a press would unregister.
     Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener"), 0, 0, 1}});
     WriteDb(db);
+    PutLaunchEntry("Scan Desk", "registered");
     EXPECT_EQ(RunKvbreg("share").code, sharedCode);
     EXPECT_TRUE(SameDb(ReadDb(), db));
     // The access rights themselves are checked where they are built (sharing_test): Wine
@@ -828,6 +849,7 @@ TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
 TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
 {
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener")}}));
+    PutLaunchEntry("Scan Desk", "registered");
     Process ended = StartSelf("exit_at_once");
     ASSERT_EQ(ended.Wait(20000), 0u);
     const DWORD gone = ended.pid();
