@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/replace.h"
-#include "common/trace.h"
+#include "common/io_retry.h"
 #include "common/ownfile.h"
 #include "common/system_calls.h"
 #include "regdb/regpath.h"
@@ -8,12 +8,11 @@
 namespace kvb {
 namespace {
 
-// A refused replace is retried a few times only: a reader of an earlier version of the
-// library (which did not share delete) holds the file for a moment, and on Windows before
-// 10 any reader's open handle refuses it so; a program that holds it longer, a read-only
-// database or a folder that takes no new names are left to the rewrite in place.
-constexpr int kReplaceTries = 5;
-constexpr DWORD kReplaceRetryMs = 20;
+// A refused replace is tried again for a moment only: a reader of an earlier version of
+// the library (which did not share delete) holds the file for a moment, and on Windows
+// before 10 any reader's open handle refuses it so; a program that holds it longer, a
+// read-only database or a folder that takes no new names are left to the rewrite in place.
+constexpr DWORD kReplacePatienceMs = 100;
 
 using SetFileInformationByHandleFn = decltype(OptionalCalls::setFileInformationByHandle);
 
@@ -95,22 +94,14 @@ bool TakeRightsOf(HANDLE db, HANDLE aside, const char* asidePath)
 
 bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadline)
 {
-    bool moved = false;
-    for (int attempt = 1;; ++attempt) {
+    DWORD left = deadline.LeftMs();
+    IoRetry retry(left < kReplacePatienceMs ? left : kReplacePatienceMs);
+    bool moved = MoveOnce(aside, asidePath);
+    while (!moved && retry.Again(GetLastError()))
         moved = MoveOnce(aside, asidePath);
-        if (moved)
-            break;
-        DWORD error = GetLastError();
-        bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
-                     deadline.LeftMs() > kReplaceRetryMs;
-        if (!retry) {
-            TraceError("kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in "
-                       "place\n",
-                       error);
-            break;
-        }
-        Sleep(kReplaceRetryMs);
-    }
+    if (!moved)
+        retry.TraceGivenUp("the replace of the database keeps being refused", GetLastError(),
+                           "; it is rewritten in place");
     aside.Close();
     return moved;
 }
