@@ -82,8 +82,8 @@
  *
  * <b>The database</b> is the file `AUTOLNCH.REG` in the Windows directory, shared by every
  * process of either bitness and created by the first call that finds it missing. "Cannot
- * be written" below means: the file is read-only, a directory or a link stands in its place
- * (or it has a second name), it cannot be opened or created, another program holds it
+ * be written" below means: the file is read-only, a directory or a link stands in its place,
+ * it cannot be opened or created, another program holds it
  * without sharing for longer than the call's bound, or its lock (a machine-wide mutex) is
  * not to be had within that bound. A call that changes the file writes only while it holds
  * the lock; one that cannot have it stores nothing and returns its failure result.

@@ -118,11 +118,14 @@ Var KVBREG32_DIR
 !macro KVBREG32_WHY_NOT_STORED OUT
   Push $R9
   Push $R7
-  ; Opened for writing as the DLL opens it, sharing everything (OPEN_ALWAYS: a missing file
-  ; is made, as the DLL makes it).
-  System::Call 'kernel32::CreateFile(t "$WINDIR\AUTOLNCH.REG", i 0x40000000, i 7, p 0, i 4, i 0x80, p 0) p .R9 ?e'
+  ; Opened for writing as the DLL opens it, sharing everything, and only when it is there
+  ; (OPEN_EXISTING): the probe never makes a file, which only the DLL makes whole.
+  System::Call 'kernel32::CreateFile(t "$WINDIR\AUTOLNCH.REG", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .R9 ?e'
   Pop $R7
   ${If} $R9 = -1
+  ${AndIf} $R7 = 2
+    StrCpy ${OUT} "$WINDIR\AUTOLNCH.REG is missing and could not be made"
+  ${ElseIf} $R9 = -1
     StrCpy ${OUT} "$WINDIR\AUTOLNCH.REG cannot be written (error $R7: read-only, or held by another program)"
   ${Else}
     System::Call 'kernel32::CloseHandle(p R9)'

@@ -25,6 +25,9 @@ constexpr int kLogCommandSize = 260;      // the record's AppPath
 constexpr int kLogDeviceSize = 128;       // the still-image device the press came from
 constexpr int kLogEventSize = 64;         // the still-image event
 
+// Every later version keeps the mark, the version word at offset 8 and, at offset 20,
+// the checksum (LogChecksum) of the 20 bytes before it: a header whose checksum fails is
+// damaged, whatever version it says.
 struct PressLogHeader {
     char Magic[8];
     WORD Version;

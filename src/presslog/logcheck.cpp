@@ -42,8 +42,11 @@ LogState CheckLogHeader(const PressLogHeader& header, DWORD headerBytes, ULONGLO
     // A file too short to hold the mark is a log cut short, most likely while it was made.
     if (headerBytes >= sizeof header.Magic && !RtlEqualMemory(header.Magic, kLogMagic, sizeof header.Magic))
         return LogState::Foreign;
-    // A later version may have a layout of its own, of any length: it is not ours to judge.
-    if (headerBytes >= offsetof(PressLogHeader, Version) + sizeof header.Version && header.Version > kLogVersion)
+    // A later version may have a layout of its own, of any length: it is not ours to judge,
+    // once its header's checksum holds (every version seals its first 20 bytes the same
+    // way). Random bytes after the mark are a damaged log.
+    if (headerBytes >= offsetof(PressLogHeader, Checksum) + sizeof header.Checksum && header.Version > kLogVersion &&
+        header.Checksum == LogChecksum(&header, offsetof(PressLogHeader, Checksum)))
         return LogState::Newer;
     if (fileSize != kLogFileSize)
         return LogState::WrongLength;

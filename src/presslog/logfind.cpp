@@ -4,9 +4,9 @@
 #include "presslog/loglock.h"
 #include "presslog/logpath.h"
 #include "regdb/fieldtext.h"
-#include "regdb/fileio.h"
-#include "regdb/filehandle.h"
-#include "regdb/ownfile.h"
+#include "common/fileio.h"
+#include "common/filehandle.h"
+#include "common/ownfile.h"
 
 namespace kvb {
 namespace {

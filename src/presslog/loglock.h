@@ -3,7 +3,7 @@
 // readers so that they never see an entry half-written. The database lock is never held
 // at the same time, so a press waiting here holds up no other call.
 #pragma once
-#include "regdb/dblock.h"
+#include "common/machine_mutex.h"
 
 namespace kvb {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "presslog/logread.h"
 #include "presslog/loglock.h"
-#include "regdb/fileio.h"
+#include "common/fileio.h"
 
 namespace kvb {
 

@@ -5,9 +5,9 @@
 #include "presslog/logpath.h"
 #include "common/trace.h"
 #include "regdb/fieldtext.h"
-#include "regdb/fileio.h"
-#include "regdb/filehandle.h"
-#include "regdb/ownfile.h"
+#include "common/fileio.h"
+#include "common/filehandle.h"
+#include "common/ownfile.h"
 
 namespace kvb {
 namespace {

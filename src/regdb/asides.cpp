@@ -1,64 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/asides.h"
+#include "common/ownfile.h"
 #include "common/trace.h"
-#include "regdb/ownfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
 namespace {
 
-constexpr int kHexDigits = 8;
-constexpr int kAsideSuffixChars = 2 * kHexDigits + 1;   // "<process>-<number>"
-constexpr char kBaseName[] = "AUTOLNCH.";
-constexpr int kBaseChars = sizeof kBaseName - 1;
 // A few names in turn: one that is there already (a link another program put there, or
 // an aside of a process whose id came back) is left alone.
 constexpr int kAsideNameTries = 4;
 constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE;
-
-const char* const kEarlierSpares[] = {"AUTOLNCH.NEW", "AUTOLNCH.OLD"};
-
-char HexDigit(DWORD value)
-{
-    return "0123456789ABCDEF"[value & 0xF];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void AsideName(DWORD process, DWORD number, char (&name)[kBaseChars + kAsideSuffixChars + 1])
-{
-    CopyMemory(name, kBaseName, kBaseChars);
-    char* out = name + kBaseChars;
-    const DWORD ids[] = {process, number};
-    for (int i = 0; i < 2; ++i) {
-        if (i)
-            *out++ = '-';
-        for (int shift = 28; shift >= 0; shift -= 4)
-            *out++ = HexDigit(ids[i] >> shift);
-    }
-    *out = '\0';
-}
-
-// A plain file that no other name shares: its attributes are its own to change.
-bool HasOneNameOnly(const char* path)
-{
-    HANDLE h = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD attributes = 0, names = 0;
-    bool one = AttributesAndNames(h, attributes, names) && names == 1 && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    CloseHandle(h);
-    return one;
-}
 
 // Whether deleting the name deletes the name alone. Under Wine a host's symbolic link
 // opens as the file it names, and DeleteFileA deletes that file and leaves the link; on
@@ -78,7 +30,7 @@ bool DeletesAsAName(const char* path)
 HANDLE CreateAside(char (&path)[MAX_PATH])
 {
     for (int attempt = 0; attempt < kAsideNameTries; ++attempt) {
-        char name[kBaseChars + kAsideSuffixChars + 1];
+        char name[kAsideNameSize];
         AsideName(GetCurrentProcessId(), GetCurrentThreadId() + (static_cast<DWORD>(attempt) << 24), name);
         if (!BesideRegPath(name, path, sizeof path))
             return INVALID_HANDLE_VALUE;
@@ -95,38 +47,12 @@ HANDLE CreateAside(char (&path)[MAX_PATH])
     return INVALID_HANDLE_VALUE;
 }
 
-bool IsAsideName(const char* fileName, DWORD* processId)
+bool DeleteAside(const char* path)
 {
-    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fileName, kBaseChars, kBaseName, kBaseChars) != CSTR_EQUAL ||
-        lstrlenA(fileName) != kBaseChars + kAsideSuffixChars)
-        return false;
-    const char* suffix = fileName + kBaseChars;
-    DWORD process = 0;
-    for (int i = 0; i < kAsideSuffixChars; ++i) {
-        if (i == kHexDigits) {
-            if (suffix[i] != '-')
-                return false;
-            continue;
-        }
-        int digit = HexValue(suffix[i]);
-        if (digit < 0)
-            return false;
-        if (i < kHexDigits)
-            process = process << 4 | static_cast<DWORD>(digit);
-    }
-    if (processId)
-        *processId = process;
-    return true;
-}
-
-bool ProcessRuns(DWORD processId)
-{
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return runs;
+    if (DeleteFileA(path))
+        return true;
+    return GetLastError() == ERROR_ACCESS_DENIED && SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) &&
+           DeleteFileA(path);
 }
 
 void DropStaleAsides(const RegDbLock& held)
@@ -144,11 +70,8 @@ void DropStaleAsides(const RegDbLock& held)
         DWORD process = 0;
         // This process builds an aside only under the lock, which this thread holds now:
         // one of its own is what an earlier call left when its delete was refused.
-        bool stale = IsAsideName(found.cFileName, &process)
-                         ? process == GetCurrentProcessId() || !ProcessRuns(process)
-                         : false;
-        for (const char* spare : kEarlierSpares)
-            stale = stale || lstrcmpiA(found.cFileName, spare) == 0;
+        bool stale = IsAsideName(found.cFileName, &process) &&
+                     (process == GetCurrentProcessId() || !ProcessRuns(process));
         char path[MAX_PATH];
         if (!stale || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
             !BesideRegPath(found.cFileName, path, sizeof path))
@@ -159,11 +82,7 @@ void DropStaleAsides(const RegDbLock& held)
             OutputDebugStringA("kvbreg32: a name beside the database links to another file; it is left alone\n");
             continue;
         }
-        // A spare may carry the read-only attribute of the file it was; a link (or a
-        // second name) goes as a name alone and leaves what it names as it is.
-        if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED && HasOneNameOnly(path) &&
-            SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
-            DeleteFileA(path);
+        DeleteAside(path);
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }

@@ -1,108 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/dblock.h"
-#include "common/trace.h"
 
 namespace kvb {
 namespace {
 
-// This process's handle of the lock, opened on first use and kept until the library
-// unloads: opening it for every call would cost as much as the small calls themselves
-// (measured only under Wine, where an open is a round trip to its server; on Windows it
-// is one system call).
-HANDLE volatile g_lock;
-
-constexpr DWORD kTakeRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
-
-// The names the system answers for when it has no "Global\\" namespace (before
-// terminal services, and the Windows 9x family).
-bool NoGlobalNamespace(DWORD error)
-{
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
-}
-
-// Creates the mutex with a DACL that lets Everyone take it; where the system keeps no
-// security (the 9x family) with none.
-HANDLE CreateOpenMutex(const char* name)
-{
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    BYTE aclBytes[128];
-    SECURITY_DESCRIPTOR sd;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-    PACL acl = reinterpret_cast<PACL>(aclBytes);
-    bool secured = AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) &&
-                   InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
-                   AddAccessAllowedAce(acl, ACL_REVISION, kTakeRights, everyone) &&
-                   InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
-                   SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    HANDLE h = CreateMutexA(secured ? &sa : nullptr, FALSE, name);
-    DWORD error = GetLastError();
-    if (everyone)
-        FreeSid(everyone);
-    SetLastError(error);
-    return h;
-}
-
-HANDLE OpenOrCreate(const char* name)
-{
-    HANDLE h = CreateOpenMutex(name);
-    // Created by a process of other rights: opening it asks for all access, which its
-    // DACL does not grant; taking it needs only these.
-    if (!h && GetLastError() == ERROR_ACCESS_DENIED)
-        h = OpenMutexA(kTakeRights, FALSE, name);
-    return h;
-}
-
-HANDLE LockHandle()
-{
-    if (!g_lock) {
-        HANDLE opened = OpenMachineMutex(kRegDbLockName, kRegDbLockLocalName);
-        if (opened && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_lock), opened,
-                                                        nullptr) != nullptr)
-            CloseHandle(opened);   // another thread of this process was first
-    }
-    return g_lock;
-}
+KeptMachineMutex g_lock(kRegDbLockName, kRegDbLockLocalName);
 
 } // namespace
 
-HANDLE OpenMachineMutex(const char* globalName, const char* localName)
-{
-    HANDLE h = OpenOrCreate(globalName);
-    DWORD error = h ? 0 : GetLastError();
-    // The name is taken by an object of another kind (an event, a section): another
-    // program's, by mistake or on purpose. The session's own name serves this session.
-    if (!h && error == ERROR_INVALID_HANDLE)
-        TraceError("kvbreg32: the machine-wide lock's name is taken by another kind of object (error %lu); "
-                   "the session's lock is used\n",
-                   error);
-    if (!h && (NoGlobalNamespace(error) || error == ERROR_INVALID_HANDLE)) {
-        h = OpenOrCreate(localName);
-        error = h ? 0 : GetLastError();
-    }
-    if (!h)
-        TraceError("kvbreg32: no lock object can be had (error %lu); nothing is stored without it\n", error);
-    return h;
-}
-
-MutexHold::MutexHold(HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false), timedOut_(false)
-{
-    if (!mutex_)
-        return;
-    DWORD wait = WaitForSingleObject(mutex_, waitMs);
-    owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    timedOut_ = wait == WAIT_TIMEOUT;
-    if (wait == WAIT_FAILED)
-        TraceError("kvbreg32: the wait for a lock failed (error %lu); nothing is stored\n", GetLastError());
-}
-
-MutexHold::~MutexHold()
-{
-    if (owned_)
-        ReleaseMutex(mutex_);
-}
-
-RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(LockHandle(), deadline.LeftMs())
+RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(g_lock.Get(), deadline.LeftMs())
 {
     // A lock that cannot be had at all, or a wait the system failed, has been told already.
     if (hold_.timedOut())
@@ -111,9 +17,7 @@ RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(Lock
 
 void CloseRegDbLock()
 {
-    HANDLE h = InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&g_lock), nullptr);
-    if (h)
-        CloseHandle(h);
+    g_lock.Close();
 }
 
 } // namespace kvb

@@ -5,13 +5,13 @@
 // A call that changes the file writes only while it owns the lock; a call that cannot
 // have it within its bound stores nothing.
 #pragma once
+#include "common/machine_mutex.h"
 #include <windows.h>
 
 namespace kvb {
 
 // One lock for every process on the machine, in every session and at every level of
-// rights; the plain name where the system has no global namespace, or where another
-// program took the global name for an object of another kind.
+// rights; the plain name only where the system has no global namespace.
 constexpr char kRegDbLockName[] = "Global\\kvbwatchRegDBLock";
 constexpr char kRegDbLockLocalName[] = "kvbwatchRegDBLock";
 
@@ -44,25 +44,6 @@ private:
     DWORD boundMs_;
 };
 
-// Holds a mutex for one scope, waiting for it at most waitMs; a null mutex is never
-// owned, and a wait the system fails leaves a debugger line with its error.
-// WAIT_ABANDONED (the last holder died holding it) makes it ours: each lock says
-// why what that holder left behind is usable.
-class MutexHold {
-public:
-    MutexHold(HANDLE mutex, DWORD waitMs);
-    ~MutexHold();
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-    bool owned() const { return owned_; }
-    // Another holder kept it for the whole wait.
-    bool timedOut() const { return timedOut_; }
-private:
-    HANDLE mutex_;
-    bool owned_;
-    bool timedOut_;
-};
-
 // The last holder that died inside its sequence wrote each record or block whole, and
 // the ones it did not write are simply missing, so the file is usable as it stands.
 class RegDbLock {
@@ -78,11 +59,5 @@ private:
 
 // Closes this process's handle of the lock; the library calls it when it unloads.
 void CloseRegDbLock();
-
-// Opens, or creates, a machine-wide named mutex that every user may take (SYNCHRONIZE
-// and MUTEX_MODIFY_STATE for Everyone): globalName where the system has a global
-// namespace and nothing else holds the name, localName otherwise. Null when neither
-// can be had; then a call that would write under it stores nothing.
-HANDLE OpenMachineMutex(const char* globalName, const char* localName);
 
 } // namespace kvb

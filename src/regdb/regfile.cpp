@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/regfile.h"
+#include "common/io_retry.h"
 #include "common/trace.h"
 #include "regdb/asides.h"
 #include "regdb/header.h"
-#include "regdb/ownfile.h"
+#include "common/ownfile.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
 namespace {
-
-constexpr DWORD kSharingRetryIntervalMs = 20;
-// A rename in progress (another process moving a new file into place) holds the file
-// for a few system calls only: the first retries merely yield.
-constexpr int kSharingQuickRetries = 50;
 
 // The handle the lock holder opened for writing, and whether a read on it failed since:
 // what such a read gave is not what the file holds, so nothing built on it is written
@@ -73,21 +69,15 @@ HANDLE OpenExisting(const char* path, DWORD access)
 }
 
 // Another program (a backup or an indexer) may hold the file for a moment without
-// sharing it; the open is retried until it lets go, within the call's bound.
+// sharing it; the open is tried again as IoRetry says, within the call's bound.
 HANDLE OpenExistingPatiently(const char* path, DWORD access, const Deadline& deadline)
 {
+    IoRetry retry(deadline.LeftMs());
     HANDLE h = OpenExisting(path, access);
-    for (int attempt = 0; h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
-                          deadline.LeftMs() > 0;
-         ++attempt) {
-        Sleep(attempt < kSharingQuickRetries ? 0 : kSharingRetryIntervalMs);
+    while (h == INVALID_HANDLE_VALUE && retry.Again(GetLastError()))
         h = OpenExisting(path, access);
-    }
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-        TraceError("kvbreg32: the database stays open without sharing in another program (error %lu)\n",
-                   ERROR_SHARING_VIOLATION);
-        SetLastError(ERROR_SHARING_VIOLATION);
-    }
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+        retry.TraceGivenUp("the database stays open without sharing in another program", ERROR_SHARING_VIOLATION, "");
     return h;
 }
 
@@ -170,13 +160,6 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
         return INVALID_HANDLE_VALUE;
     ForgetReadFailure(INVALID_HANDLE_VALUE);
     HANDLE h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
-    // The second name may be one an earlier version's removal gave the file and died
-    // before its replace ("AUTOLNCH.OLD"): that is no other name of the database. It goes
-    // with the other leftovers, and the file is opened again.
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_CANT_ACCESS_FILE) {
-        DropStaleAsides(held);
-        h = OpenOrCreate(path, GENERIC_READ | GENERIC_WRITE, held);
-    }
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         TraceError("kvbreg32: the database cannot be opened for writing (error %lu)\n", error);

@@ -4,8 +4,8 @@
 // handle, each at its own offset. LoadPreferences alone opens the file for its one read.
 #pragma once
 #include "regdb/dblock.h"
-#include "regdb/fileio.h"
-#include "regdb/filehandle.h"
+#include "common/fileio.h"
+#include "common/filehandle.h"
 #include "regdb/header.h"
 #include "regdb/layout.h"
 

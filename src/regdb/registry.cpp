@@ -178,14 +178,6 @@ bool NameMayRemain(const TextMatcher& sameName, const Deadline& deadline)
     return found;
 }
 
-// An aside that is not moved into place goes; it may have taken the read-only attribute
-// of the database.
-void DropAside(const char* path)
-{
-    if (!DeleteFileA(path) && GetLastError() == ERROR_ACCESS_DENIED && SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL))
-        DeleteFileA(path);
-}
-
 // Builds the new contents in a new aside file, writes them through to the disk, gives
 // them the old file's rights and moves them over it. False, with the aside gone and the
 // old file as it was, when any step is refused. The database's handle is closed either
@@ -209,7 +201,7 @@ bool ReplaceWithout(RegDbHandle& file, const Removal& removal, const Deadline& d
     if (ready && MoveOverDb(aside, asidePath, deadline))
         return true;
     aside.Close();
-    DropAside(asidePath);
+    DeleteAside(asidePath);
     if (!built)
         TraceError("kvbreg32: the new database could not be built beside it (error %lu); it is rewritten in place\n",
                    error);

@@ -1,47 +1,38 @@
 // SPDX-License-Identifier: MIT
 #include "regdb/replace.h"
-#include "common/trace.h"
-#include "regdb/ownfile.h"
+#include "common/io_retry.h"
+#include "common/ownfile.h"
+#include "common/system_calls.h"
 #include "regdb/regpath.h"
 
 namespace kvb {
 namespace {
 
-// A refused replace is retried a few times only: a reader of an earlier version of the
-// library (which did not share delete) holds the file for a moment, and on Windows before
-// 10 any reader's open handle refuses it so; a program that holds it longer, a read-only
-// database or a folder that takes no new names are left to the rewrite in place.
-constexpr int kReplaceTries = 5;
-constexpr DWORD kReplaceRetryMs = 20;
+// A refused replace is tried again for a moment only: a reader of an earlier version of
+// the library (which did not share delete) holds the file for a moment, and on Windows
+// before 10 any reader's open handle refuses it so; a program that holds it longer, a
+// read-only database or a folder that takes no new names are left to the rewrite in place.
+constexpr DWORD kReplacePatienceMs = 100;
 
-using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
-FARPROC Kernel32Export(const char* name)
-{
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
-}
+using SetFileInformationByHandleFn = decltype(OptionalCalls::setFileInformationByHandle);
 
 // The attributes a file keeps through a replace.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The attributes first: the DACL copied may not let this process change them. A spare
-// brings the attributes of the file it was, so they are set whenever they differ, none
-// included. By handle where the system can (the files are open already), else by name.
+// The attributes first: the DACL copied may not let this process change them. They are
+// set whenever they differ, none included. By handle where the system can (the files are
+// open already), else by name.
 bool TakeAttributesOf(HANDLE from, HANDLE to, const char* fromPath, const char* toPath)
 {
-    auto query = reinterpret_cast<GetFileInformationByHandleExFn>(
-        reinterpret_cast<void*>(Kernel32Export("GetFileInformationByHandleEx")));
-    auto change = reinterpret_cast<SetFileInformationByHandleFn>(
-        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    auto query = Optional().getFileInformationByHandleEx;
+    auto change = Optional().setFileInformationByHandle;
     if (query && change) {
-        FILE_BASIC_INFO old = {}, spare = {};
-        if (!query(from, FileBasicInfo, &old, sizeof old) || !query(to, FileBasicInfo, &spare, sizeof spare))
+        FILE_BASIC_INFO old = {}, aside = {};
+        if (!query(from, FileBasicInfo, &old, sizeof old) || !query(to, FileBasicInfo, &aside, sizeof aside))
             return false;
         DWORD wanted = old.FileAttributes & kKeptAttributes;
-        if ((spare.FileAttributes & kKeptAttributes) == wanted)
+        if ((aside.FileAttributes & kKeptAttributes) == wanted)
             return true;
         FILE_BASIC_INFO attributesOnly = {};   // times of 0 are left as they are
         attributesOnly.FileAttributes = wanted ? wanted : FILE_ATTRIBUTE_NORMAL;
@@ -81,8 +72,7 @@ bool RenameOverDbByHandle(SetFileInformationByHandleFn rename, HANDLE aside, Ren
 // volume MOVEFILE_WRITE_THROUGH changes nothing: it is about moves made as a copy.)
 bool MoveOnce(FileHandle& aside, const char* asidePath)
 {
-    auto rename = reinterpret_cast<SetFileInformationByHandleFn>(
-        reinterpret_cast<void*>(Kernel32Export("SetFileInformationByHandle")));
+    auto rename = Optional().setFileInformationByHandle;
     if (rename && aside.valid()) {
         RenameRequest request = {};
         int chars = MultiByteToWideChar(CP_ACP, 0, RegPath(), -1, request.FileName, MAX_PATH);
@@ -104,22 +94,14 @@ bool TakeRightsOf(HANDLE db, HANDLE aside, const char* asidePath)
 
 bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadline)
 {
-    bool moved = false;
-    for (int attempt = 1;; ++attempt) {
+    DWORD left = deadline.LeftMs();
+    IoRetry retry(left < kReplacePatienceMs ? left : kReplacePatienceMs);
+    bool moved = MoveOnce(aside, asidePath);
+    while (!moved && retry.Again(GetLastError()))
         moved = MoveOnce(aside, asidePath);
-        if (moved)
-            break;
-        DWORD error = GetLastError();
-        bool retry = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < kReplaceTries &&
-                     deadline.LeftMs() > kReplaceRetryMs;
-        if (!retry) {
-            TraceError("kvbreg32: the replace of the database keeps being refused (error %lu); it is rewritten in "
-                       "place\n",
-                       error);
-            break;
-        }
-        Sleep(kReplaceRetryMs);
-    }
+    if (!moved)
+        retry.TraceGivenUp("the replace of the database keeps being refused", GetLastError(),
+                           "; it is rewritten in place");
     aside.Close();
     return moved;
 }

@@ -6,7 +6,7 @@
 // database lock held.
 #pragma once
 #include "regdb/dblock.h"
-#include "regdb/filehandle.h"
+#include "common/filehandle.h"
 
 namespace kvb {
 

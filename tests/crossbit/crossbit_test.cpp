@@ -276,6 +276,34 @@ TEST_F(CrossBitness, APressOfOneBitnessCarriesItsButtonToAnApplicationOfTheOther
 
 // The legacy manager was a 32-bit program: its Run value is in the 32-bit view. The update
 // run by the rundll32 of each bitness, with the DLL of that bitness, removes it.
+// A second name of the database in a folder any user may write (as "kvbreg share" lets
+// every user make one) stops no write of either bitness: each installation, polling
+// change and removal is in the file.
+TEST_F(CrossBitness, ASecondNameElsewhereStopsNoWriteOfEitherBitness)
+{
+    const std::string folder = "C:\\kvbt_elsewhere", other = folder + "\\other.dat";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (Bits bits : {Bits::x86, Bits::x64}) {
+        SCOPED_TRACE(Name(bits));
+        // Made anew each time: a removal that moves a new file into place leaves the
+        // other name with the old one.
+        DeleteIfPresent(other);
+        ASSERT_TRUE(CreateHardLinkA(other.c_str(), RegDbPath().c_str(), nullptr)) << GetLastError();
+        const std::string program = ProgramOf(bits, "crossbit_test_nt40");
+        const std::string name = std::string("Linked ") + Name(bits);
+        EXPECT_EQ(RunRole(program, "install_once", Quoted(name) + " C:\\linked.exe"), 0u);
+        EXPECT_EQ(Parse(ReadDb()).records.size(), 1u);
+        EXPECT_EQ(RunRole(program, "polling", "0"), 0u);
+        EXPECT_EQ(Parse(ReadDb()).prefs.pollingState, 0);
+        EXPECT_EQ(RunRole(program, "polling", "1"), 0u);
+        EXPECT_EQ(Parse(ReadDb()).prefs.pollingState, 1);
+        EXPECT_EQ(RunRole(program, "unregister", Quoted(name)), 0u);
+        EXPECT_EQ(Parse(ReadDb()).records.size(), 0u);
+    }
+    DeleteIfPresent(other);
+    RemoveDirectoryA(folder.c_str());
+}
+
 TEST_F(CrossBitness, TheUpdateOfEachBitnessRemovesTheLegacyRunValue)
 {
     char system[MAX_PATH], wow64[MAX_PATH];
@@ -343,6 +371,18 @@ KT_CHILD(launch)
 KT_CHILD(unregister)
 {
     return argc >= 1 && UnregisterLaunchApp(argv[0]) ? 0 : 1;
+}
+
+// install_once NAME COMMAND: one installation, told by the exit code.
+KT_CHILD(install_once)
+{
+    return argc >= 2 && InstallLaunchApp(argv[0], argv[1]) != 0 ? 0 : 1;
+}
+
+// polling STATE
+KT_CHILD(polling)
+{
+    return argc >= 1 && SetPollingState(std::atoi(argv[0])) ? 0 : 1;
 }
 
 // post_stored NAME PID: the record's window, read back from the file, is a window of

@@ -13,6 +13,7 @@
 #include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 
@@ -86,6 +87,14 @@ TEST(BadPressLog, ThePressIsTheSameAndTheToolSaysWhy)
         {"longer", [&] { WriteFileBytes(PressLogPath(), longer); }, "is longer than a press log (73892 bytes", true},
         {"garbage", [] { WriteFileBytes(PressLogPath(), Garbage(kLogSize)); }, "is not a press log", true},
         {"damaged header", [&] { WriteFileBytes(PressLogPath(), edited(16, 0x77)); }, "damaged header", true},
+        // A version word above this version's is no later log while the checksum fails.
+        {"the mark, then random bytes", [] {
+             Bytes b = Garbage(kLogSize);
+             std::memcpy(b.data(), "KVBPRESS", 8);
+             b[8] = 0x52;
+             b[9] = 0xF2;   // version 62034
+             WriteFileBytes(PressLogPath(), b);
+         }, "damaged header", true},
         {"an entry torn", [&] { WriteFileBytes(PressLogPath(), edited(kLogHeader + 500, 0x41)); },
          "1 entry of the log could not be trusted", false},
     };

@@ -7,6 +7,7 @@
 #include "support/processes.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 using namespace kt;
@@ -71,7 +72,8 @@ TEST_F(KeptLog, ALogOfALaterVersionIsLeftAsItIs)
 }
 
 // A name that leads to another file is replaced by a log of its own, built beside it:
-// the file it led to keeps every byte.
+// the file it led to keeps every byte. A second name of the log made elsewhere is
+// harmless: the press is logged in the one file both names lead to.
 TEST_F(KeptLog, ANameThatLeadsElsewhereIsReplacedNeverWrittenThrough)
 {
     enum Kind { SymbolicLink, SecondName };
@@ -82,12 +84,12 @@ TEST_F(KeptLog, ANameThatLeadsElsewhereIsReplacedNeverWrittenThrough)
         Kind kind;
         std::string at;   // the name made to lead to the victim
         Bytes victim;     // empty: the victim is not there
-        bool logged;      // the press is logged in a log of its own
+        bool logged;      // the press is logged in a log of its own (of a link)
     } cases[] = {
         {"a link to a text file", SymbolicLink, PressLogPath(), TextBytes("a file of someone else's\r\n"), true},
         {"a link to a sound log", SymbolicLink, PressLogPath(), MakeLogImage(1), true},
         {"a link to nowhere", SymbolicLink, PressLogPath(), {}, true},
-        {"a second name of a sound log", SecondName, PressLogPath(), MakeLogImage(1), true},
+        {"a second name of a sound log", SecondName, PressLogPath(), MakeLogImage(1), false},
         // Left alone: a name that leads elsewhere is never deleted, which under Wine
         // would delete what it leads to.
         {"a link where the new log is built", SymbolicLink, aside, TextBytes("a file of someone else's\r\n"), false},
@@ -112,6 +114,18 @@ TEST_F(KeptLog, ANameThatLeadsElsewhereIsReplacedNeverWrittenThrough)
         EXPECT_EQ(Press(), 0u);
         EXPECT_TRUE(WaitUntil([&] { return running_.Count("ScannerButton") == presses + 1; }, 5000)) << "the press was lost";
         ++presses;
+        if (c.kind == SecondName) {
+            LogView log = ReadLogView();
+            ASSERT_FALSE(log.entries.empty());
+            EXPECT_FALSE(ReadLog() == c.victim) << "the press was not logged in the log";
+            EXPECT_TRUE(std::any_of(log.entries.begin(), log.entries.end(),
+                                    [](const LogEntryImage& e) { return e.outcome == kTold; }))
+                << "an entry of this press";
+            EXPECT_TRUE(ReadFileBytes(victim) == ReadLog()) << "the other name leads to the same log";
+            EXPECT_FALSE(FileExists(aside));
+            RemoveName(PressLogPath());
+            continue;
+        }
         if (c.victim.empty()) {
             EXPECT_FALSE(FileExists(victim)) << "a file was made where the link led";
         } else {

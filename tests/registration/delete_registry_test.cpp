@@ -124,15 +124,12 @@ DWORD EndedProcessId()
 // The new file is built beside the old one and moved over it. When it cannot be moved,
 // because a reader that does not share deletion holds the file, the file is rewritten
 // where it is. Either way the file is the same, with its attributes, and what a killed
-// call or an earlier version of the library left beside it is gone; only an aside of a
-// process that still runs stays, as it was.
+// call left beside it is gone; only an aside of a process that still runs stays, as it was.
 TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 {
-    enum class Left { Nothing, EarlierSpares, EarlierSecondName, EndedAside, RunningAside, OwnAside };
+    enum class Left { Nothing, EndedAside, RunningAside, OwnAside };
     struct Case { const char* name; Left left; bool heldOpen; } cases[] = {
         {"nothing", Left::Nothing, false},
-        {"the two spares an earlier version kept", Left::EarlierSpares, false},
-        {"a second name of the file left by an earlier version's removal that died", Left::EarlierSecondName, false},
         {"an aside of a process that died", Left::EndedAside, false},
         {"an aside of a process that runs", Left::RunningAside, false},
         {"an aside of this process, whose delete was refused", Left::OwnAside, false},
@@ -150,17 +147,7 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
         SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_NORMAL);
         Bytes before = FiveRecords(UnusualPrefs());
         WriteDb(before);
-        // The file's attributes are its own under every name: dropping a second name must
-        // not take them.
         ASSERT_TRUE(SetFileAttributesA(RegDbPath().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-        if (c.left == Left::EarlierSpares) {
-            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.NEW", junk);
-            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.OLD", junk);
-        }
-        if (c.left == Left::EarlierSecondName) {
-            WriteFileBytes(WindowsDir() + "\\AUTOLNCH.NEW", junk);
-            ASSERT_TRUE(CreateHardLinkA((WindowsDir() + "\\AUTOLNCH.OLD").c_str(), RegDbPath().c_str(), nullptr));
-        }
         if (c.left == Left::EndedAside)
             WriteFileBytes(endedAside, junk);
         if (c.left == Left::RunningAside)
@@ -200,40 +187,19 @@ TEST(DeleteRegistry, TheSameResultWhateverSurroundsTheFile)
 }
 
 // Each removal builds a new file and moves it over the old one: once it returns, nothing
-// lies beside the file, so no file holds a record it removed. A spare an earlier version
-// kept, even one that is another file's second name, goes as a name alone: that other
-// file stays as it was.
+// lies beside the file, so no file holds a record it removed.
 TEST(DeleteRegistry, EachRemovalLeavesNothingBesideTheFile)
 {
-    const std::string otherFile = WindowsDir() + "\\kvbt_other_file.dat";
-    struct Case { const char* name; bool sparesLinked; } cases[] = {
-        {"nothing beside the file before", false},
-        {"the earlier spares are another file's second names", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(DeleteFilesBesideDb());
-        DeleteIfPresent(otherFile);
-        Bytes before = FiveRecords(UnusualPrefs());
-        WriteDb(before);
-        const Bytes other(1000, 0xEE);
-        if (c.sparesLinked) {
-            WriteFileBytes(otherFile, other);
-            for (const char* spare : {"\\AUTOLNCH.NEW", "\\AUTOLNCH.OLD"})
-                ASSERT_TRUE(CreateHardLinkA((WindowsDir() + spare).c_str(), otherFile.c_str(), nullptr));
-        }
-        EXPECT_TRUE(DeleteUnderLock("Beta"));
-        const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
-        EXPECT_TRUE(SameDb(ReadDb(), once));
-        EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        EXPECT_TRUE(DeleteUnderLock("Alpha"));
-        EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
-        EXPECT_EQ(WhatIsLeftBesideDb(), "");
-        if (c.sparesLinked) {
-            EXPECT_EQ(ReadFileBytes(otherFile), other) << "the other file";
-        }
-        DeleteIfPresent(otherFile);
-    }
+    ASSERT_TRUE(DeleteFilesBesideDb());
+    Bytes before = FiveRecords(UnusualPrefs());
+    WriteDb(before);
+    EXPECT_TRUE(DeleteUnderLock("Beta"));
+    const Bytes once = AfterRemoval(before, {0, 1, 3, 4}, 1, -1);
+    EXPECT_TRUE(SameDb(ReadDb(), once));
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
+    EXPECT_TRUE(DeleteUnderLock("Alpha"));
+    EXPECT_TRUE(SameDb(ReadDb(), AfterRemoval(once, {1, 2, 3}, 1, -1)));
+    EXPECT_EQ(WhatIsLeftBesideDb(), "");
 }
 
 } // namespace

@@ -120,37 +120,12 @@ TEST(FileRights, ARemovalKeepsTheAttributesAndTheDacl)
     RemoveDb();
 }
 
-// A database that is another file's name too is not written through either name: a call
-// that would change it fails and both names keep their bytes. A write in place would
-// change the other file through its second name, and a new file moved over it would part
-// the two names: neither is done.
-TEST(FileRights, ADatabaseWithASecondNameIsNotWritten)
+// A second name of the database in another folder (which any user who may write the
+// file can make) stops no write: each call does its work in the file, as without it.
+TEST(FileRights, ADatabaseWithASecondNameElsewhereIsWritten)
 {
-    const std::string path = RegDbPath(), link = WindowsDir() + "\\AUTOLNCH.LNK";
-    struct Case { const char* name; bool (*call)(); } cases[] = {
-        {"a removal", [] { return UnregisterLaunchApp("Scan Desk") == FALSE; }},
-        {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") == 0; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeleteIfPresent(link);
-        const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
-        WriteDb(before);
-        ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr));
-        EXPECT_TRUE(c.call()) << "the call says it stored nothing";
-        EXPECT_EQ(ReadDb(), before) << "the database";
-        EXPECT_EQ(ReadFileBytes(link), before) << "its other name";
-        DeleteIfPresent(link);
-    }
-    RemoveDb();
-}
-
-// An earlier version's removal that died between giving the file its second name and the
-// replace left that name ("AUTOLNCH.OLD"): it is no other name of the database, and the
-// next call that writes drops it first and does its work.
-TEST(FileRights, ASecondNameAnEarlierRemovalLeftIsDroppedFirst)
-{
-    const std::string path = RegDbPath(), left = WindowsDir() + "\\AUTOLNCH.OLD";
+    const std::string path = RegDbPath(), folder = "C:\\kvbt_elsewhere", link = folder + "\\other.dat";
+    CreateDirectoryA(folder.c_str(), nullptr);
     struct Case { const char* name; bool (*call)(); } cases[] = {
         {"an installation", [] { return InstallLaunchApp("New Tool", "C:\\new.exe") != 0; }},
         {"a change of the polling state", [] { return SetPollingState(0) != FALSE; }},
@@ -159,18 +134,20 @@ TEST(FileRights, ASecondNameAnEarlierRemovalLeftIsDroppedFirst)
     const Bytes before = MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe"}, {"Photo Tool", "C:\\photo.exe"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteIfPresent(left);
+        DeleteIfPresent(link);
         WriteDb(before);
         ASSERT_TRUE(c.call()) << "the call without the second name";
         const Bytes wanted = ReadDb();
+        ASSERT_FALSE(SameDb(wanted, before));
         WriteDb(before);
-        ASSERT_TRUE(CreateHardLinkA(left.c_str(), path.c_str(), nullptr));
-        EXPECT_TRUE(c.call());
-        EXPECT_EQ(ReadDb(), wanted);
-        EXPECT_FALSE(FileExists(left)) << "the second name is gone";
-        DeleteIfPresent(left);
+        ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr)) << GetLastError();
+        EXPECT_TRUE(c.call()) << "the call says it stored nothing";
+        EXPECT_TRUE(SameDb(ReadDb(), wanted)) << "the call's work, as without the second name";
+        DeleteIfPresent(link);
     }
     for (const char* name : {"Scan Desk", "Photo Tool", "New Tool"})
         UnregisterLaunchApp(name);
+    RemoveDirectoryA(folder.c_str());
     RemoveDb();
 }
+

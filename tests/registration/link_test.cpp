@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A link in place of a name the library builds: the database's own, a spare an earlier
-// version kept, and the aside file the next call makes. No call writes or deletes through
+// A link in place of a name the library builds: the database's own, an aside a killed
+// call left, and the aside file the next call makes. No call writes or deletes through
 // one: the file it names stays byte for byte as it was. (Under Wine the host makes the
-// symbolic links: see support/links.h.)
+// symbolic links: see support/links.h.) A second name of the database itself is written
+// as the database is (FileRights.ADatabaseWithASecondNameElsewhereIsWritten).
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/links.h"
@@ -107,7 +108,7 @@ Bytes Database()
 }
 
 enum class Kind { Symbolic, Hard };
-enum class Place { Database, EarlierSpare, EndedAside, NextAside };
+enum class Place { Database, EndedAside, NextAside };
 
 struct Case {
     const char* name;
@@ -120,12 +121,6 @@ struct Case {
 const Case kCases[] = {
     {"a symbolic link as the database, an installation", Kind::Symbolic, Place::Database, "install", false},
     {"a symbolic link as the database, a removal", Kind::Symbolic, Place::Database, "removal", false},
-    {"a second name as the database, an installation", Kind::Hard, Place::Database, "install", false},
-    {"a second name as the database, a removal", Kind::Hard, Place::Database, "removal", false},
-    {"a symbolic link as an earlier spare, a removal", Kind::Symbolic, Place::EarlierSpare, "removal", false},
-    {"a symbolic link as an earlier spare, a first use", Kind::Symbolic, Place::EarlierSpare, "install", true},
-    {"a second name as an earlier spare, a removal", Kind::Hard, Place::EarlierSpare, "removal", false},
-    {"a second name as an earlier spare, a first use", Kind::Hard, Place::EarlierSpare, "install", true},
     {"a symbolic link as an aside of a process that died, a removal", Kind::Symbolic, Place::EndedAside, "removal",
      false},
     {"a symbolic link as an aside of a process that died, a first use", Kind::Symbolic, Place::EndedAside, "install",
@@ -200,8 +195,6 @@ TEST_F(Links, NoCallWritesOrDeletesThroughALinkInPlaceOfItsNames)
         SuspendedChild child(c.call);
         ASSERT_TRUE(child.process.started());
         std::string at = RegDbPath();
-        if (c.place == Place::EarlierSpare)
-            at = WindowsDir() + "\\AUTOLNCH.NEW";
         if (c.place == Place::EndedAside)
             at = AsidePath(EndedProcessId(), 0x00000456);
         // The first name the child's call tries for the file it builds.

@@ -134,9 +134,6 @@ __declspec(dllexport) const char* KvbSeamCallName(LONG k)
 KVB_SEAM_CALL(HANDLE, CreateFileA, INVALID_HANDLE_VALUE,
               (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how, DWORD flags, HANDLE model),
               (path, access, share, sa, how, flags, model))
-KVB_SEAM_CALL(HANDLE, CreateFileW, INVALID_HANDLE_VALUE,
-              (LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how, DWORD flags, HANDLE model),
-              (path, access, share, sa, how, flags, model))
 KVB_SEAM_CALL(BOOL, ReadFile, FALSE,
               (HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped),
               (h, buffer, size, got, overlapped))
@@ -146,25 +143,15 @@ KVB_SEAM_CALL(BOOL, WriteFile, FALSE,
 KVB_SEAM_CALL(DWORD, SetFilePointer, INVALID_SET_FILE_POINTER,
               (HANDLE h, LONG low, PLONG high, DWORD method),
               (h, low, high, method))
-KVB_SEAM_CALL(BOOL, SetFilePointerEx, FALSE,
-              (HANDLE h, LARGE_INTEGER to, PLARGE_INTEGER at, DWORD method),
-              (h, to, at, method))
 KVB_SEAM_CALL(BOOL, SetEndOfFile, FALSE, (HANDLE h), (h))
 KVB_SEAM_CALL(BOOL, FlushFileBuffers, FALSE, (HANDLE h), (h))
 KVB_SEAM_CALL(DWORD, GetFileSize, INVALID_FILE_SIZE, (HANDLE h, LPDWORD high), (h, high))
 KVB_SEAM_CALL(BOOL, GetFileSizeEx, FALSE, (HANDLE h, PLARGE_INTEGER size), (h, size))
 KVB_SEAM_CALL(BOOL, GetFileInformationByHandle, FALSE, (HANDLE h, LPBY_HANDLE_FILE_INFORMATION info), (h, info))
 KVB_SEAM_CALL(BOOL, MoveFileExA, FALSE, (LPCSTR from, LPCSTR to, DWORD flags), (from, to, flags))
-KVB_SEAM_CALL(BOOL, MoveFileExW, FALSE, (LPCWSTR from, LPCWSTR to, DWORD flags), (from, to, flags))
-KVB_SEAM_CALL(BOOL, ReplaceFileW, FALSE,
-              (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved),
-              (replaced, replacement, backup, flags, exclude, reserved))
 KVB_SEAM_CALL(BOOL, DeleteFileA, FALSE, (LPCSTR path), (path))
-KVB_SEAM_CALL(BOOL, DeleteFileW, FALSE, (LPCWSTR path), (path))
 KVB_SEAM_CALL(DWORD, GetFileAttributesA, INVALID_FILE_ATTRIBUTES, (LPCSTR path), (path))
-KVB_SEAM_CALL(DWORD, GetFileAttributesW, INVALID_FILE_ATTRIBUTES, (LPCWSTR path), (path))
 KVB_SEAM_CALL(BOOL, SetFileAttributesA, FALSE, (LPCSTR path, DWORD attributes), (path, attributes))
-KVB_SEAM_CALL(BOOL, SetFileAttributesW, FALSE, (LPCWSTR path, DWORD attributes), (path, attributes))
 KVB_SEAM_CALL(HANDLE, FindFirstFileA, INVALID_HANDLE_VALUE,
               (LPCSTR pattern, LPWIN32_FIND_DATAA found),
               (pattern, found))
@@ -172,11 +159,7 @@ KVB_SEAM_CALL(BOOL, FindNextFileA, FALSE, (HANDLE search, LPWIN32_FIND_DATAA fou
 KVB_SEAM_CALL(HANDLE, CreateMutexA, nullptr,
               (LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCSTR name),
               (sa, owned, name))
-KVB_SEAM_CALL(HANDLE, CreateMutexW, nullptr,
-              (LPSECURITY_ATTRIBUTES sa, BOOL owned, LPCWSTR name),
-              (sa, owned, name))
 KVB_SEAM_CALL(HANDLE, OpenMutexA, nullptr, (DWORD access, BOOL inherit, LPCSTR name), (access, inherit, name))
-KVB_SEAM_CALL(HANDLE, OpenMutexW, nullptr, (DWORD access, BOOL inherit, LPCWSTR name), (access, inherit, name))
 KVB_SEAM_CALL(DWORD, WaitForSingleObject, WAIT_FAILED, (HANDLE h, DWORD ms), (h, ms))
 KVB_SEAM_CALL(HANDLE, OpenProcess, nullptr, (DWORD access, BOOL inherit, DWORD id), (access, inherit, id))
 KVB_SEAM_CALL(DWORD, GetShortPathNameW, 0, (LPCWSTR path, LPWSTR out, DWORD size), (path, out, size))

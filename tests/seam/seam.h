@@ -28,31 +28,22 @@ enum KvbSeamMode { KvbSeamCount = 0, KvbSeamFail = 1, KvbSeamKill = 2 };
 #define KVB_SEAM_KILL_EXIT 0x5EA1u
 
 HANDLE WINAPI KvbSeamCreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-HANDLE WINAPI KvbSeamCreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 BOOL WINAPI KvbSeamReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 BOOL WINAPI KvbSeamWriteFile(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 DWORD WINAPI KvbSeamSetFilePointer(HANDLE, LONG, PLONG, DWORD);
-BOOL WINAPI KvbSeamSetFilePointerEx(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 BOOL WINAPI KvbSeamSetEndOfFile(HANDLE);
 BOOL WINAPI KvbSeamFlushFileBuffers(HANDLE);
 DWORD WINAPI KvbSeamGetFileSize(HANDLE, LPDWORD);
 BOOL WINAPI KvbSeamGetFileSizeEx(HANDLE, PLARGE_INTEGER);
 BOOL WINAPI KvbSeamGetFileInformationByHandle(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
 BOOL WINAPI KvbSeamMoveFileExA(LPCSTR, LPCSTR, DWORD);
-BOOL WINAPI KvbSeamMoveFileExW(LPCWSTR, LPCWSTR, DWORD);
-BOOL WINAPI KvbSeamReplaceFileW(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
 BOOL WINAPI KvbSeamDeleteFileA(LPCSTR);
-BOOL WINAPI KvbSeamDeleteFileW(LPCWSTR);
 DWORD WINAPI KvbSeamGetFileAttributesA(LPCSTR);
-DWORD WINAPI KvbSeamGetFileAttributesW(LPCWSTR);
 BOOL WINAPI KvbSeamSetFileAttributesA(LPCSTR, DWORD);
-BOOL WINAPI KvbSeamSetFileAttributesW(LPCWSTR, DWORD);
 HANDLE WINAPI KvbSeamFindFirstFileA(LPCSTR, LPWIN32_FIND_DATAA);
 BOOL WINAPI KvbSeamFindNextFileA(HANDLE, LPWIN32_FIND_DATAA);
 HANDLE WINAPI KvbSeamCreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR);
-HANDLE WINAPI KvbSeamCreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR);
 HANDLE WINAPI KvbSeamOpenMutexA(DWORD, BOOL, LPCSTR);
-HANDLE WINAPI KvbSeamOpenMutexW(DWORD, BOOL, LPCWSTR);
 DWORD WINAPI KvbSeamWaitForSingleObject(HANDLE, DWORD);
 HANDLE WINAPI KvbSeamOpenProcess(DWORD, BOOL, DWORD);
 DWORD WINAPI KvbSeamGetShortPathNameW(LPCWSTR, LPWSTR, DWORD);
@@ -67,31 +58,22 @@ FARPROC WINAPI KvbSeamGetProcAddress(HMODULE, LPCSTR);
 
 #ifndef KVB_SEAM_IMPLEMENTATION
 #define CreateFileA KvbSeamCreateFileA
-#define CreateFileW KvbSeamCreateFileW
 #define ReadFile KvbSeamReadFile
 #define WriteFile KvbSeamWriteFile
 #define SetFilePointer KvbSeamSetFilePointer
-#define SetFilePointerEx KvbSeamSetFilePointerEx
 #define SetEndOfFile KvbSeamSetEndOfFile
 #define FlushFileBuffers KvbSeamFlushFileBuffers
 #define GetFileSize KvbSeamGetFileSize
 #define GetFileSizeEx KvbSeamGetFileSizeEx
 #define GetFileInformationByHandle KvbSeamGetFileInformationByHandle
 #define MoveFileExA KvbSeamMoveFileExA
-#define MoveFileExW KvbSeamMoveFileExW
-#define ReplaceFileW KvbSeamReplaceFileW
 #define DeleteFileA KvbSeamDeleteFileA
-#define DeleteFileW KvbSeamDeleteFileW
 #define GetFileAttributesA KvbSeamGetFileAttributesA
-#define GetFileAttributesW KvbSeamGetFileAttributesW
 #define SetFileAttributesA KvbSeamSetFileAttributesA
-#define SetFileAttributesW KvbSeamSetFileAttributesW
 #define FindFirstFileA KvbSeamFindFirstFileA
 #define FindNextFileA KvbSeamFindNextFileA
 #define CreateMutexA KvbSeamCreateMutexA
-#define CreateMutexW KvbSeamCreateMutexW
 #define OpenMutexA KvbSeamOpenMutexA
-#define OpenMutexW KvbSeamOpenMutexW
 #define WaitForSingleObject KvbSeamWaitForSingleObject
 #define OpenProcess KvbSeamOpenProcess
 #define GetShortPathNameW KvbSeamGetShortPathNameW

@@ -8,6 +8,7 @@
 // made again succeeds, leaves the file a successful call makes and nothing beside it.
 #include "seam/seam_dll.h"
 #include "seam/seam_paths.h"
+#include "support/dbimage.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/stopwatch.h"
@@ -499,6 +500,55 @@ INSTANTIATE_TEST_SUITE_P(Seam, Findings, testing::ValuesIn(kFindings),
                          [](const testing::TestParamInfo<Finding>& info) {
                              return std::string(info.param.path) + "_" + std::to_string(info.index);
                          });
+
+// The database lock's name as the system answers for it at its first creation: where the
+// system has no global namespace the plain name serves; a global name held by another kind
+// of object, or a lock that cannot be had, is no lock at all, and the call stores nothing.
+// Either way the next call asks for the global name again (the seam fails it no more).
+TEST(SeamLock, ThePlainNameServesOnlyWhereThereIsNoGlobalNamespace)
+{
+    const std::string folder = FolderOf("lock_names", 0);
+    UseFolder(folder);
+    auto holds = [&](const std::string& name) {
+        for (const auto& r : Parse(ReadFileBytes(DbIn(folder))).records)
+            if (r.name == name)
+                return true;
+        return false;
+    };
+    LONG k = 0;
+    {
+        DeleteIfPresent(DbIn(folder));
+        SeamDll dll;
+        ASSERT_TRUE(dll.ok());
+        dll.Arm(kSeamCount, 0, 0);
+        ASSERT_NE(dll.InstallLaunchApp("Seam Tool", "C:\\seam.exe"), 0u);
+        for (LONG n = 1; n <= dll.Calls() && !k; ++n)
+            if (dll.CallName(n) == "CreateMutexA")
+                k = n;
+    }
+    ASSERT_GT(k, 0) << "the install creates no lock";
+    struct Case { const char* name; DWORD error; bool stored; } cases[] = {
+        {"no global namespace", ERROR_PATH_NOT_FOUND, true},
+        {"the global name another kind of object's", ERROR_INVALID_HANDLE, false},
+        {"the lock not to be opened", ERROR_ACCESS_DENIED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteIfPresent(DbIn(folder));
+        SeamDll dll;
+        ASSERT_TRUE(dll.ok());
+        dll.Arm(kSeamFail, k, c.error);
+        EXPECT_EQ(dll.InstallLaunchApp("Seam Tool", "C:\\seam.exe") != 0, c.stored);
+        HANDLE plain = OpenMutexA(SYNCHRONIZE, FALSE, "kvbwatchRegDBLock");
+        EXPECT_EQ(plain != nullptr, c.stored) << "the lock of the plain name";
+        if (plain)
+            CloseHandle(plain);
+        EXPECT_EQ(holds("Seam Tool"), c.stored);
+        EXPECT_NE(dll.InstallLaunchApp("Other Tool", "C:\\other.exe"), 0u) << "the next call";
+        EXPECT_TRUE(holds("Other Tool"));
+    }
+    DeleteIfPresent(DbIn(folder));
+}
 
 INSTANTIATE_TEST_SUITE_P(Seam, EveryCall, testing::ValuesIn(SeamPathNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -330,6 +330,29 @@ for bits in "${!bin[@]}"; do
     expect_gone "$bits" "Demo Scan"
   fi
 
+  # An install the DLL refuses while there is no database (another program's event holds
+  # the lock's name) leaves no database: the macro's look at why makes no file.
+  if [ "$kind" = nsis ]; then
+    case_name="$bits no database, the lock's name taken"
+    rm -f "$db" "$drive/kvbsetup/squatting" "$drive/kvbsetup/squat.stop"
+    "$wine_run" "$(windows_path "${bin[$bits]}")\\squatter.exe" 'Global\kvbwatchRegDBLock' 'C:\kvbsetup\squatting' \
+      'C:\kvbsetup\squat.stop' 60000 >/dev/null 2>&1 &
+    squatter=$!
+    for _ in $(seq 1 300); do [ -f "$drive/kvbsetup/squatting" ] && break; sleep 0.1; done
+    if [ -f "$drive/kvbsetup/squatting" ]; then
+      run_install "$bits" "$a"
+      rc=$?
+      [ $rc != 0 ] || bad "the install succeeded"
+      [ ! -e "$db" ] || bad "a database was made ($(stat -c %s "$db") bytes)"
+      uninstall_listed "$bits" "Demo Scan" && bad "it is still listed to uninstall"
+    else
+      bad "the lock's name was never taken"
+    fi
+    touch "$drive/kvbsetup/squat.stop"
+    wait $squatter
+    rm -f "$drive/kvbsetup/squatting" "$drive/kvbsetup/squat.stop"
+  fi
+
   case_name="$bits database not writable"
   [ -f "$db" ] || "$wine_run" "$(kvbreg_of "$bits")" list >/dev/null 2>&1
   cp "$db" "$scratch/db.before"

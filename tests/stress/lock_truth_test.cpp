@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A call that changes the file writes only while it owns the database lock, whatever
 // keeps the lock from it: a long queue of callers, a holder that stops, another program
-// holding the file without sharing it, or the lock's name taken by another kind of
-// object. Every call says truthfully what it did: after all of them the file holds
+// holding the file without sharing it, or the lock's name taken for a while by another
+// kind of object (no lock at all). Every call says truthfully what it did: after all of them the file holds
 // each name a call stored and none a call said it did not, lacks each name a removal
 // removed and keeps each one a removal said it could not, and holds every other record
 // once. No call waits past its bound.
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace kt;
 
@@ -42,6 +43,9 @@ std::string Numbered(const char* prefix, int i)
 std::string InstalledName(int i) { return Numbered("Truth New", i); }
 std::string RemovedName(int i) { return Numbered("Truth Old", i); }
 std::string UntouchedName(int i) { return Numbered("Truth Keep", i); }
+// The one call an early caller makes before the others are let go.
+std::string EarlyName(int i) { return Numbered("Truth Early", i); }
+bool IsEarly(const CallResult& call) { return call.name.compare(0, 11, "Truth Early") == 0; }
 std::string PathOf(const std::string& name) { return "C:\\Apps\\" + name + ".exe"; }
 
 std::string FileNameOf(const std::string& path)
@@ -100,6 +104,9 @@ struct Crowd {
     // The obstacle gives way well within the calls' bound, and the callers are few: each
     // call waits for it and then does its work.
     bool everyCallDone;
+    // The first `early` processes start while an event holds the lock's global name, and
+    // each makes one installation then; the event ends before the others start.
+    int early = 0;
 };
 
 class LockTruth : public testing::Test {
@@ -130,16 +137,31 @@ protected:
         std::vector<std::string> untouched;
         WriteDb(StartingFile(run.untouched, run.processes * run.threads, untouched));
         StartingLine line(UniqueName("truth"));
+        StartingLine earlyLine(UniqueName("early"));
         Process obstacle;
         if (run.obstacle.role) {
             obstacle = StartChild(1, run.obstacle.role, line.name() + " " + run.obstacle.args);
             ASSERT_TRUE(obstacle.started()) << run.obstacle.role;
         }
+        std::unique_ptr<NamedEvent> squatter;
+        if (run.early) {
+            SetLastError(0);
+            squatter.reset(new NamedEvent(kDbLockName));
+            DWORD error = GetLastError();
+            ASSERT_TRUE(squatter->ok()) << "error " << error << ": is the lock of that name still open somewhere?";
+            ASSERT_NE(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "an event of that name is there already";
+        }
         std::vector<Process> callers;
         for (int p = 0; p < run.processes; ++p) {
+            // The early ones have made their call before the event ends and the others start.
+            if (p == run.early && squatter) {
+                ASSERT_TRUE(earlyLine.ReleaseWhenReady(run.early, kStartMs)) << "the early callers' first calls";
+                squatter.reset();
+            }
             results_.push_back(TempPath("calls"));
             callers.push_back(StartChild(p, "call", line.name() + " \"" + results_.back() + "\" " +
-                                         std::to_string(p * run.threads) + " " + std::to_string(run.threads)));
+                                         std::to_string(p * run.threads) + " " + std::to_string(run.threads) +
+                                         (p < run.early ? " " + earlyLine.name() : std::string())));
             EXPECT_TRUE(callers.back().started()) << "caller " << p;
         }
         ASSERT_TRUE(line.ReleaseWhenReady(run.processes + (run.obstacle.role ? 1 : 0), kStartMs));
@@ -158,16 +180,22 @@ protected:
         std::vector<CallResult> calls;
         for (size_t p = 0; p < results_.size(); ++p)
             EXPECT_TRUE(ReadCallResults(results_[p], calls)) << "caller " << p << " left no results";
-        EXPECT_EQ(calls.size(), static_cast<size_t>(2 * run.processes * run.threads));
+        EXPECT_EQ(calls.size(), static_cast<size_t>(2 * run.processes * run.threads + run.early));
         std::printf("[ calls    ] %s; all callers in %lu ms\n", CallSummary(calls).c_str(),
                     static_cast<unsigned long>(callersMs));
         std::fflush(stdout);
         for (const auto& disagreement : Disagreements(ReadDb(), untouched, calls))
             ADD_FAILURE() << disagreement;
-        int past = 0, failed = 0;
+        int past = 0, failed = 0, stored = 0;
         for (const auto& call : calls) {
             if (call.ms > kSetupBoundMs + kNoHangMs && past++ < 5)
                 ADD_FAILURE() << CallLine(call) << ": past its bound";
+            // While another kind of object holds the lock's name there is no lock at all.
+            if (IsEarly(call)) {
+                if (call.ok && stored++ < 5)
+                    ADD_FAILURE() << CallLine(call) << ": stored while the lock's name was another object's";
+                continue;
+            }
             if (run.everyCallDone && !call.ok && failed++ < 5)
                 ADD_FAILURE() << CallLine(call) << ": failed, though the lock was to be had within its bound";
         }
@@ -209,8 +237,9 @@ DWORD WINAPI CallerThread(LPVOID p)
 
 // Callers FIRST .. FIRST+THREADS-1, one thread each, all let go at once with the starting
 // line: an even one installs its name and then removes its other one, an odd one the
-// other way round. Writes each call's result to RESULTS.
-// args: LINE RESULTS FIRST THREADS
+// other way round. Writes each call's result to RESULTS. Given EARLY_LINE, the process
+// first installs one name of its own (EarlyName(FIRST)) and reports at that line.
+// args: LINE RESULTS FIRST THREADS [EARLY_LINE]
 KT_CHILD(call)
 {
     if (argc < 4)
@@ -218,6 +247,17 @@ KT_CHILD(call)
     const int first = std::atoi(argv[2]), threads = std::atoi(argv[3]);
     if (threads < 1 || threads > MAXIMUM_WAIT_OBJECTS)
         return 3;
+    std::vector<CallResult> results;
+    if (argc > 4) {
+        CallResult early;
+        early.name = EarlyName(first);
+        Stopwatch took;
+        early.ok = InstallLaunchApp(early.name.c_str(), PathOf(early.name).c_str()) == ScannerButton();
+        early.ms = took.Ms();
+        results.push_back(early);
+        if (!StartingLine::ReadyAndWait(argv[4], kStartMs))
+            return 7;
+    }
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bool released = false;
     std::vector<Caller> callers(threads);
@@ -247,7 +287,6 @@ KT_CHILD(call)
         return 4;
     if (!ended)
         return 5;   // a call that never returned
-    std::vector<CallResult> results;
     for (const auto& c : callers)
         results.insert(results.end(), c.calls, c.calls + 2);
     return WriteCallResults(argv[1], results) ? 0 : 6;
@@ -322,14 +361,11 @@ TEST_F(LockTruth, AnotherProgramHoldsTheFileUnshared)
     RunCallers({2000, 4, 4, {"hold_file", "6500"}, true});
 }
 
-// Another program made an event of the lock's name first: the callers still exclude
-// each other, through the session's lock, and write nothing while it is held.
-TEST_F(LockTruth, TheLockNameTakenByAnEvent)
+// Another program holds the lock's name with an event while two callers (one of each
+// bitness where both are at hand) make their first call, and ends it before two more
+// start: there is no lock while the event holds the name, so those first calls store
+// nothing, and once it ends every process, the early ones too, shares the one lock.
+TEST_F(LockTruth, TheLockNameTakenByAnEventForAWhile)
 {
-    SetLastError(0);
-    NamedEvent squatter(kDbLockName);
-    DWORD error = GetLastError();
-    ASSERT_TRUE(squatter.ok()) << "error " << error << ": is the lock of that name still open somewhere?";
-    ASSERT_NE(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "an event of that name is there already";
-    RunCallers({2000, 4, 4, {"hold_lock", std::string(kDbLockSessionName) + " 1500"}, true});
+    RunCallers({3000, 4, 16, {}, true, 2});
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The database where nothing can be written: a directory in place of the file and a
-// file another program holds without sharing it (here), and, through unwritable.sh, the file made immutable and the Windows directory made
-// immutable with and without the file in it. The script runs the "prepare" role, sets
-// the host's immutable flag (Wine lets root write read-only files), runs the "check"
-// role and clears the flag again.
+// file another program holds without sharing it (here), and, through
+// immutable_file_run.sh, the file made immutable and the Windows directory made
+// immutable with and without the file in it. The script runs a case's "prepare" role,
+// sets the host's immutable flag (Wine lets root write read-only files), runs its
+// "check" role, clears the flag again and runs its "cleanup" role.
 #include "kvbreg32.h"
 #include "stress/db_images.h"
 #include "stress/sync.h"
@@ -149,38 +150,52 @@ protected:
 
 } // namespace
 
-// args: readonly | windir_nofile | windir_file
-KT_CHILD(prepare)
+namespace {
+
+// The case's files before the host makes the file, or the Windows directory, immutable.
+int PrepareCase(const char* name)
 {
-    if (argc < 1)
-        return 120;
     if (!DeleteFilesBesideDb())
         return 122;
-    if (std::strcmp(argv[0], "windir_nofile") == 0)
+    if (std::strcmp(name, "windir_nofile") == 0)
         RemoveDb();
     else
         WriteDb(KnownDb());
     return 0;
 }
 
-// args: readonly | windir_nofile | windir_file
-KT_CHILD(check)
+int CheckCase(const char* name)
 {
-    if (argc < 1)
-        return 120;
     Checks c;
-    if (std::strcmp(argv[0], "readonly") == 0) {
+    if (std::strcmp(name, "readonly") == 0) {
         ExpectReadOnlyResults(c);
-    } else if (std::strcmp(argv[0], "windir_nofile") == 0) {
+    } else if (std::strcmp(name, "windir_nofile") == 0) {
         ExpectNoFileResults(c);
         c.True(!FileExists(RegDbPath()), "a file was created");
-    } else if (std::strcmp(argv[0], "windir_file") == 0) {
-        ExpectWritesInPlace(c);
     } else {
-        return 121;
+        ExpectWritesInPlace(c);
     }
     return c.Report();
 }
+
+int CleanUp()
+{
+    DeleteFilesBesideDb();
+    RemoveDb();
+    return 0;
+}
+
+} // namespace
+
+// The roles immutable_file_run.sh runs for each case, around the host's flag: the file
+// made immutable (readonly), and the Windows directory with the file in it and without.
+#define KT_UNWRITABLE_CASE(name)                                \
+    KT_CHILD(name##_prepare) { (void)argc; (void)argv; return PrepareCase(#name); } \
+    KT_CHILD(name##_check) { (void)argc; (void)argv; return CheckCase(#name); }     \
+    KT_CHILD(name##_cleanup) { (void)argc; (void)argv; return CleanUp(); }
+KT_UNWRITABLE_CASE(readonly)
+KT_UNWRITABLE_CASE(windir_nofile)
+KT_UNWRITABLE_CASE(windir_file)
 
 TEST_F(Unwritable, ADirectoryInPlaceOfTheFile)
 {

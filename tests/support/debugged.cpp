@@ -70,6 +70,15 @@ bool Saw(const Debugged& run, const std::string& line)
     return false;
 }
 
+bool SawLine(const Debugged& run, const std::string& start, const std::string& end)
+{
+    for (const auto& s : run.strings)
+        if (s.size() > start.size() + end.size() && s.compare(0, start.size(), start) == 0 &&
+            s.compare(s.size() - end.size(), end.size(), end) == 0)
+            return true;
+    return false;
+}
+
 std::string Lines(const Debugged& run)
 {
     std::string all;

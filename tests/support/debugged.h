@@ -19,6 +19,9 @@ struct Debugged {
 Debugged RunDebugged(std::string commandLine, DWORD timeoutMs);
 // Whether it sent exactly this string.
 bool Saw(const Debugged& run, const std::string& line);
+// Whether it sent a string of this start and end: the wait a retried call reports between
+// them varies.
+bool SawLine(const Debugged& run, const std::string& start, const std::string& end);
 // Every string it sent, one after the other.
 std::string Lines(const Debugged& run);
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# One check on a file of the Windows directory that can be read and not written: the file
-# made immutable by the host, since Wine lets root write a read-only file. The flag is set
-# only around one short run of the check and cleared whatever happens.
+# One check on a file of the Windows directory, or the directory itself, that can be read
+# and not written: made immutable by the host, since Wine lets root write a read-only file.
+# The flag is set only around one short run of the check and cleared whatever happens.
 # usage: immutable_file_run.sh FILE ROLE WHAT WINE_RUN PROGRAM   (KVB_WINEPREFIX: the test prefix)
-#   FILE the file's name in the Windows directory; the program's child roles ROLE_prepare,
-#   ROLE_check and ROLE_cleanup make it, check, and put it back; WHAT names the check.
+#   FILE the file's name in the Windows directory, or "." for the directory; the program's
+#   child roles ROLE_prepare, ROLE_check and ROLE_cleanup make it, check, and put it back;
+#   WHAT names the check.
 set -u
 file=$KVB_WINEPREFIX/drive_c/windows/$1
 prefix=$2

@@ -8,8 +8,6 @@ namespace kt {
 
 constexpr char kLaunchEventName[] = "kvbwatchAppLaunched";      // manual reset: a press waits
 constexpr char kDbLockName[] = "Global\\kvbwatchRegDBLock";      // the database's read-modify-write
-// The session's database lock, for when another kind of object holds the global name.
-constexpr char kDbLockSessionName[] = "kvbwatchRegDBLock";
 constexpr char kPollLockName[] = "Global\\kvbwatchPollLock";     // a poll change and its broadcast
 constexpr char kPressLogLockName[] = "Global\\kvbwatchPressLogLock";   // a change of the press log
 

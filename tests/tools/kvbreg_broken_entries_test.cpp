@@ -7,6 +7,7 @@
 #include "support/logimage.h"
 #include "support/processes.h"
 #include "support/same_db.h"
+#include "support/still_image_list.h"
 #include "support/tool_run.h"
 #include "support/windows.h"
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ protected:
         RemoveDb();
         RemoveLog();
         DeleteIfPresent(notAProgram_);
+        ClearLaunchList();
     }
     const std::string program_ = HelperPath("listener");
     const std::string missing_ = WindowsDir() + "\\nowhere\\missing.exe";
@@ -57,6 +59,9 @@ TEST_F(BrokenEntries, CheckReportsWhatAPressWouldUnregister)
                                            {"Running Gone", missing_, WindowValue(running.window())},
                                            {"Empty Line", ""}});
     WriteDb(db);
+    // In the still-image launch list as their registrations put them there.
+    for (const char* name : {"Scan Desk", "Gone App", "Text", "Photo Tool", "Running Gone", "Empty Line"})
+        PutLaunchEntry(name, "registered");
     ToolResult check = RunKvbreg("check");
     EXPECT_EQ(check.code, 1u) << check.out;
     const std::string problems[] = {

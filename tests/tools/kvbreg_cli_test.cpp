@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/same_db.h"
+#include "support/shared_objects.h"
 #include "support/tool_run.h"
 #include <gtest/gtest.h>
 
@@ -109,6 +110,15 @@ TEST_F(KvbregCli, ConventionsAsATableOfCommandLines)
         {"install \"Scan Desk\" --exe C:\\scan.exe " + std::string(250, 'a'), 2,
          "kvbreg install: the command line \"PROGRAM\" ARGUMENTS... is 264 characters long; at most 255"},
         {"launch --dry-run", 2, "kvbreg launch: NAME is missing"},
+        {"-?", 0, "usage: kvbreg COMMAND [ARGUMENTS]"},
+        {"install -?", 0, "usage: kvbreg install NAME COMMAND"},
+        {"polling MAYBE", 2, "kvbreg polling: the state is on or off, not \"MAYBE\""},
+        {"log --file", 2, "kvbreg log: --file needs the path of the file to read"},
+        // A copy that is not there is a "no" alike for both readers of a copy.
+        {"check --file \"" + WindowsDir() + "\\no such folder\\AUTOLNCH.REG\"", 1,
+         "kvbreg: there is no database at " + WindowsDir() + "\\no such folder\\AUTOLNCH.REG"},
+        {"log --file \"" + WindowsDir() + "\\no such folder\\AUTOLNCH.LOG\"", 1,
+         "kvbreg: there is no press log at " + WindowsDir() + "\\no such folder\\AUTOLNCH.LOG"},
     };
     const Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener")}});
     WriteDb(db);
@@ -127,6 +137,71 @@ TEST_F(KvbregCli, ConventionsAsATableOfCommandLines)
     // The version says which DLL the tool's calls reach.
     ToolResult v = RunKvbreg("version");
     EXPECT_TRUE(Has(v.out, "\nkvbreg32.dll " + version.substr(7) + " (")) << v.out;
+}
+
+// The states of polling in any letter case; a press of a record whose command line is
+// quoted is told with the command line as it stands, its quotes not doubled.
+TEST_F(KvbregCli, PollingInAnyCaseAndAQuotedCommandLineToldOnce)
+{
+    WriteDb(InitialDb());
+    for (const char* state : {"OFF", "On", "off", "ON"}) {
+        SCOPED_TRACE(state);
+        ToolResult r = RunKvbreg(std::string("polling ") + state);
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_EQ(CheckPollingState(), (state[1] == 'n' || state[1] == 'N') ? 1u : 0u);
+    }
+    const std::string command = "\"" + WindowsDir() + "\\nowhere\\missing.exe\" /button";
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan", command}}));
+    ToolResult r = RunKvbreg("launch Scan");
+    EXPECT_EQ(r.code, 1u) << r.out;
+    EXPECT_TRUE(Has(r.err, "could not be started from " + command + " (WinExec")) << r.err;
+}
+
+// An unquoted path whose folder holds a blank, with a program named like its first part:
+// the system starts that program. Every command that speaks of the press names it.
+TEST_F(KvbregCli, AProgramTheUnquotedPathStartsInsteadIsNamed)
+{
+    const std::string root = "C:\\kvbt_apps", folder = root + "\\Scan Tool";
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(HelperPath("listener").c_str(), (folder + "\\app.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(HelperPath("listener").c_str(), (root + "\\Scan.exe").c_str(), FALSE));
+    const std::string command = folder + "\\app.exe /x";
+    const std::string starts = "a press starts " + root + "\\Scan.exe, not \"" + folder + "\\app.exe\"";
+    ToolResult install = RunKvbreg("install Scan \"" + command + "\"");
+    EXPECT_EQ(install.code, 0u) << install.err;
+    EXPECT_TRUE(Has(install.err, "kvbreg install: warning: " + starts)) << install.err;
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 1u) << check.out;
+    EXPECT_TRUE(Has(check.out, "  record 0 \"Scan\": " + starts)) << check.out;
+    ToolResult dry = RunKvbreg("launch --dry-run Scan");
+    EXPECT_TRUE(Has(dry.out, "would start " + command + ", which runs " + root + "\\Scan.exe")) << dry.out;
+    ToolResult pressed = RunKvbreg("launch Scan");
+    EXPECT_EQ(pressed.code, 0u) << pressed.err;
+    EXPECT_TRUE(Has(pressed.out, "which ran " + root + "\\Scan.exe, not \"" + folder + "\\app.exe\"")) << pressed.out;
+    UnregisterLaunchApp("Scan");
+    for (int i = 0; i < 50 && !(DeleteFileA((root + "\\Scan.exe").c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND); ++i)
+        Sleep(100);   // the started copy may still run a moment
+    DeleteFileA((folder + "\\app.exe").c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(root.c_str());
+}
+
+// The dry run of a press whose program is gone looks at the lock as the press does: with
+// the database busy past the press's bound, the press would not unregister.
+TEST_F(KvbregCli, ADryRunWithTheDatabaseBusySaysThePressWouldNotUnregister)
+{
+    WriteDb(MakeDb(PrefsImage{}, {{"Gone App", WindowsDir() + "\\nowhere\\missing.exe"}}));
+    HANDLE lock = CreateMutexA(nullptr, FALSE, kDbLockName);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(WaitForSingleObject(lock, 10000), WAIT_OBJECT_0);
+    ToolResult busy = RunKvbreg("launch --dry-run \"Gone App\"");
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_EQ(busy.code, 1u);
+    EXPECT_TRUE(Has(busy.out, "and, the database being busy, not unregister \"Gone App\"")) << busy.out;
+    ToolResult free = RunKvbreg("launch --dry-run \"Gone App\"");
+    EXPECT_TRUE(Has(free.out, " and unregister \"Gone App\"")) << free.out;
 }
 
 // --exe: the program's path quoted by the tool, the arguments after it as the system

@@ -8,6 +8,7 @@
 #include "support/processes.h"
 #include "support/same_db.h"
 #include "support/shared_objects.h"
+#include "support/still_image_list.h"
 #include "support/test_main.h"
 #include "support/tool_run.h"
 #include "support/windows.h"
@@ -89,7 +90,6 @@ protected:
 TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
 {
     const std::string longName(80, 'n'), longCommand(256, 'c'), tooLong(260, 'x');
-    const std::string missing = WindowsDir() + "\\no such folder\\AUTOLNCH.REG";
     struct Case { std::string args; std::string says; } cases[] = {
         {"", "no command given"},
         {"frob", "there is no command \"frob\""},
@@ -115,7 +115,6 @@ TEST_F(Kvbreg, BadArgumentsGetOneLineAndChangeNothing)
         {"update now", "unexpected \"now\""},
         {"share now", "unexpected \"now\""},
         {"check --file", "--file needs the path"},
-        {"check --file \"" + missing + "\"", "there is no database at " + missing},
         {"check --json", "unknown option --json"},
         {"help frob", "there is no command \"frob\""},
     };
@@ -219,6 +218,98 @@ TEST_F(Kvbreg, WhatIsNotStoredIsReported)
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
+// A refused change names its cause as the library's own write open meets it.
+TEST_F(Kvbreg, WhatIsNotStoredNamesItsCause)
+{
+    const std::string elsewhere = WindowsDir() + "\\kvbt_elsewhere.dat";
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& elsewhere);
+        std::vector<std::string> says;   // parts of the first line on stderr
+    } cases[] = {
+        {"a count at its most over one record",
+         [](const std::string&) { WriteDb(MakeDb(PrefsImage{}, {{"Photo Tool", "C:\\photo.exe"}}, 65535)); },
+         {"kvbreg: the database's count says 65535 records, the most it can say, but the file holds 1 whole record: "
+          "it is damaged"}},
+        {"a directory", [](const std::string&) { CreateDirectoryA(RegDbPath().c_str(), nullptr); },
+         {"kvbreg: the database cannot be written (" + RegDbPath() + " is a directory)"}},
+        {"a symbolic link",
+         [](const std::string& to) {
+             WriteFileBytes(to, InitialDb());
+             MakeSymbolicLink(RegDbPath(), to);
+         },
+         {"kvbreg: the database cannot be written (", "the name is a link"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(elsewhere);
+        ToolResult r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+        EXPECT_EQ(r.code, 1u);
+        for (const auto& part : c.says)
+            EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
+        EXPECT_TRUE(Has(FirstLine(r.err), "; \"Scan Desk\" was not stored")) << r.err;
+        RemoveDirectoryA(RegDbPath().c_str());
+        RemoveLink(RegDbPath());
+        RemoveDb();
+        DeleteIfPresent(elsewhere);
+    }
+}
+
+// Another program's event holds the database lock's name: there is no lock. Run in a
+// process of its own (kvbreg_lock_name_taken), which has never opened the lock itself.
+TEST(KvbregAlone, DISABLED_AnEventInPlaceOfTheLockIsNamed)
+{
+    WriteDb(InitialDb());
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, kDbLockName);
+    ASSERT_NE(squatter, nullptr) << GetLastError();
+    ToolResult r = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    CloseHandle(squatter);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_TRUE(Has(FirstLine(r.err), "kvbreg: the database lock cannot be had")) << r.err;
+    EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
+    RemoveDb();
+}
+
+// In the still-image era a press reaches an application through the service's launch
+// list: check reports a record the list does not hold, and one whose unquoted command
+// line holds a backslash in its arguments, which does not come back to kvbenrol whole.
+TEST_F(Kvbreg, CheckReportsWhatTheLaunchListDoesNotHold)
+{
+    const std::string program = HelperPath("listener");
+    WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "\"" + program + "\" /button"}, {"Not Listed", program},
+                                  {"Data Path", program + " C:\\scans\\out"}}));
+    PutLaunchEntry("Scan Desk", "registered");
+    PutLaunchEntry("Data Path", "registered");
+    ToolResult check = RunKvbreg("check");
+    ClearLaunchList();
+    EXPECT_EQ(check.code, 1u) << check.out;
+    EXPECT_FALSE(Has(check.out, "record 0 ")) << check.out;
+    EXPECT_TRUE(Has(check.out, "  record 1 \"Not Listed\": not in the still-image launch list")) << check.out;
+    EXPECT_TRUE(Has(check.out, "  record 2 \"Data Path\": its command line is not quoted and its arguments hold a "
+                               "backslash")) << check.out;
+}
+
+// A second name of the database in another folder is harmless: check tells of it as a
+// note, and changes made through the tool are stored.
+TEST_F(Kvbreg, CheckNotesASecondNameElsewhere)
+{
+    const std::string folder = "C:\\kvbt_elsewhere", other = folder + "\\other.dat";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DeleteIfPresent(other);
+    WriteDb(InitialDb());
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), RegDbPath().c_str(), nullptr)) << GetLastError();
+    ToolResult check = RunKvbreg("check");
+    EXPECT_EQ(check.code, 0u) << check.out;
+    EXPECT_TRUE(Has(check.out, "the database has 2 names: another name elsewhere on the volume leads to the same file"))
+        << check.out;
+    EXPECT_TRUE(Has(check.out, "no problems found")) << check.out;
+    ToolResult install = RunKvbreg("install \"Scan Desk\" C:\\scan.exe");
+    EXPECT_EQ(install.code, 0u) << install.err;
+    EXPECT_EQ(Parse(ReadDb()).records.size(), 1u);
+    DeleteIfPresent(other);
+    RemoveDirectoryA(folder.c_str());
+}
+
 TEST_F(Kvbreg, APressIsDispatched)
 {
     Listener running({"ScannerButton"});
@@ -315,6 +406,59 @@ TEST_F(Kvbreg, UpdateRemovesTheLegacyManagersRunEntry)
     EXPECT_TRUE(SameDb(ReadDb(), InitialDb()));
 }
 
+// A question about a database the tool cannot read gets no made-up answer: pending and
+// alone say it is not known (exit code 3) and take nothing; the update says that nothing
+// was entered (exit code 1), and names what it entered from a file it read.
+TEST_F(Kvbreg, NoAnswerComesFromAFileNotRead)
+{
+    PrefsImage prefs;
+    prefs.launchPending = 1;
+    prefs.launchAppPath = "C:\\SCAN.EXE";
+    const Bytes db = MakeDb(prefs, {{"Scan Desk", "C:\\scan.exe"}});
+    struct Case { const char* name; DWORD share; } holds[] = {
+        {"held without sharing", 0}, {"a directory", kNotHeld}, {"held for reading only", FILE_SHARE_READ}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        RemoveDb();
+        if (h.share == kNotHeld)
+            ASSERT_TRUE(CreateDirectoryA(RegDbPath().c_str(), nullptr));
+        else
+            WriteDb(db);
+        HeldDb hold(h.share == kNotHeld ? FILE_SHARE_READ : h.share);
+        ASSERT_EQ(hold.held(), h.share != kNotHeld);
+        std::vector<std::string> questions = {"pending C:\\scan.exe"};
+        // Reading only: the file can be read, and says what the library says.
+        if (h.share != FILE_SHARE_READ)
+            questions.push_back("alone C:\\scan.exe");
+        for (const auto& q : questions) {
+            ToolResult r = RunKvbreg(q);
+            EXPECT_EQ(r.code, 3u) << q << "\n" << r.out << r.err;
+            EXPECT_EQ(r.out, "") << q;
+            EXPECT_TRUE(Has(r.err, h.share == FILE_SHARE_READ ? "is pending but could not be taken"
+                                                                : "the answer is not known"))
+                << q << "\n" << r.err;
+        }
+        if (h.share == kNotHeld) {
+            ToolResult update = RunKvbreg("update");
+            EXPECT_EQ(update.code, 1u) << update.out << update.err;
+            EXPECT_FALSE(Has(update.out, "moved")) << update.out;
+            EXPECT_TRUE(Has(update.err, "no application was entered")) << update.err;
+        }
+        hold.Release();
+        RemoveDirectoryA(RegDbPath().c_str());
+        if (h.share == kNotHeld)
+            continue;
+        ToolResult after = RunKvbreg("pending C:\\scan.exe");
+        EXPECT_EQ(after.code, 0u) << after.err;
+        EXPECT_EQ(after.out, "pending\n") << "nothing was taken while the file was held";
+    }
+    WriteDb(db);
+    ToolResult update = RunKvbreg("update");
+    EXPECT_EQ(update.code, 0u) << update.err;
+    EXPECT_TRUE(Has(update.out, "1 registered application entered in its launch list:\n  \"Scan Desk\"\n"))
+        << update.out;
+}
+
 // A database copy as a user might send it in, and what the checker must say about it.
 TEST_F(Kvbreg, CheckFindsEveryProblemOfACopy)
 {
@@ -399,7 +543,7 @@ TEST_F(Kvbreg, ShareGivesNothingThroughALink)
     ToolResult run = RunKvbreg("share");
     EXPECT_EQ(run.code, 1u) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, "could not give the Users group read and write access to " + PressLogPath() +
-                                 " (error 1920: the name is a link or another file's second name, left alone)"))
+                                 " (error 1920: the name is a link, left alone)"))
         << run.err;
     EXPECT_EQ(ReadFileBytes(victim), kept);
     EXPECT_TRUE(RemoveLink(PressLogPath()));
@@ -438,6 +582,7 @@ TEST_F(Kvbreg, ShareMakesTheDatabaseAndLeavesItWhole)
     // A program that is there: check finds nothing a press would unregister.
     Bytes db = MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener"), 0, 0, 1}});
     WriteDb(db);
+    PutLaunchEntry("Scan Desk", "registered");
     EXPECT_EQ(RunKvbreg("share").code, sharedCode);
     EXPECT_TRUE(SameDb(ReadDb(), db));
     // The access rights themselves are checked where they are built (sharing_test): Wine
@@ -542,61 +687,76 @@ TEST_F(Kvbreg, JsonGivesOneObjectWithTheStateOfTheDatabase)
 
 // A file another program holds: without sharing it cannot even be read, past the bound of
 // every call; shared for reading only, it can be read and not written. Each command says
-// what did not happen, with exit code 1, and the file stays as it was.
-TEST_F(Kvbreg, WhatAHeldFileKeptFromHappeningIsReported)
+// what did not happen, with exit code 1, and the file stays as it was. One case each, so
+// that the shards share out the waits.
+struct HeldCase {
+    const char* name;
+    DWORD share;
+    std::string args;
+    std::vector<std::string> firstErr;   // parts of the first line on stderr
+    std::string out;                     // a part of what is said on stdout, or ""
+    bool logged;                         // a press, whose own entry in the log says the same
+};
+
+std::vector<HeldCase> HeldCases()
 {
-    const Bytes db = ScanAndGoneDb();
-    struct Case {
-        const char* name;
-        DWORD share;
-        std::string args;
-        std::vector<std::string> firstErr;   // parts of the first line on stderr
-        std::string out;                     // a part of what is said on stdout, or ""
-    } cases[] = {
-        {"unregister, unreadable", 0, "unregister \"Scan Desk\"",
+    return {
+        {"unregister_unreadable", 0, "unregister \"Scan Desk\"",
          {"kvbreg: could not remove \"Scan Desk\": cannot open " + RegDbPath() +
-          " (error 32: another program holds it open)"}, ""},
-        {"polling, unreadable", 0, "polling off", {"kvbreg: polling off was not stored: cannot open " + RegDbPath() + " (error 32"}, ""},
-        {"launch, unreadable", 0, "launch \"Scan Desk\"",
-         {"kvbreg: cannot open " + RegDbPath() + " (error 32: another program holds it open); nothing was pressed"}, ""},
-        {"launch of a program that is gone, not to be written", FILE_SHARE_READ, "launch \"Gone App\"",
+          " (error 32: another program holds it open)"}, "", false},
+        {"polling_unreadable", 0, "polling off",
+         {"kvbreg: polling off was not stored: cannot open " + RegDbPath() + " (error 32"}, "", false},
+        {"launch_unreadable", 0, "launch \"Scan Desk\"",
+         {"kvbreg: cannot open " + RegDbPath() + " (error 32: another program holds it open); nothing was pressed"}, "",
+         false},
+        {"launch_of_a_program_that_is_gone_not_to_be_written", FILE_SHARE_READ, "launch \"Gone App\"",
          {"kvbreg: \"Gone App\" could not be started from \"" + WindowsDir() + "\\nowhere\\missing.exe\" (WinExec ",
-          ") and could not be unregistered; it stays registered"}, ""},
-        {"unregister, not to be written", FILE_SHARE_READ, "unregister \"Scan Desk\"",
+          ") and could not be unregistered; it stays registered"}, "", true},
+        {"unregister_not_to_be_written", FILE_SHARE_READ, "unregister \"Scan Desk\"",
          {"kvbreg: could not remove \"Scan Desk\": the database cannot be written (error 32: another program holds it "
-          "open); it is still registered"}, ""},
-        {"polling, not to be written", FILE_SHARE_READ, "polling off",
-         {"kvbreg: polling off was not stored: the database cannot be written (error 32"}, ""},
-        {"check, not to be written", FILE_SHARE_READ, "check", {},
+          "open); it is still registered"}, "", false},
+        {"polling_not_to_be_written", FILE_SHARE_READ, "polling off",
+         {"kvbreg: polling off was not stored: the database cannot be written (error 32"}, "", false},
+        {"check_not_to_be_written", FILE_SHARE_READ, "check", {},
          "this process cannot open it for writing (error 32: another program holds it open): a change made from "
-         "here is not stored"},
+         "here is not stored", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteDb(db);
-        HeldDb hold(c.share);
-        ASSERT_TRUE(hold.held());
-        ToolResult r = RunKvbreg(c.args);
-        hold.Release();
-        EXPECT_EQ(r.code, 1u) << r.out << r.err;
-        if (c.firstErr.empty()) {
-            EXPECT_EQ(r.err, "");
-        }
-        for (const auto& part : c.firstErr)
-            EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
-        if (!c.out.empty()) {
-            EXPECT_TRUE(Has(r.out, c.out)) << r.out;
-        } else {
-            EXPECT_FALSE(Has(r.out, "polling off") || Has(r.out, "started") || Has(r.out, "removed") ||
-                         Has(r.out, "nothing to remove")) << r.out;
-        }
-        EXPECT_TRUE(SameDb(ReadDb(), db));
-    }
-    // The press's own entry says the same.
-    ToolResult log = RunKvbreg("log");
-    EXPECT_TRUE(Has(log.out, "record 1 \"Gone App\": could not start")) << log.out;
-    EXPECT_TRUE(Has(log.out, "and could not be unregistered; it stays registered")) << log.out;
 }
+
+class KvbregHeld : public Kvbreg, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(KvbregHeld, WhatAHeldFileKeptFromHappeningIsReported)
+{
+    const HeldCase& c = GetParam();
+    const Bytes db = ScanAndGoneDb();
+    WriteDb(db);
+    HeldDb hold(c.share);
+    ASSERT_TRUE(hold.held());
+    ToolResult r = RunKvbreg(c.args);
+    hold.Release();
+    EXPECT_EQ(r.code, 1u) << r.out << r.err;
+    if (c.firstErr.empty()) {
+        EXPECT_EQ(r.err, "");
+    }
+    for (const auto& part : c.firstErr)
+        EXPECT_TRUE(Has(FirstLine(r.err), part)) << part << "\n" << r.err;
+    if (!c.out.empty()) {
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+    } else {
+        EXPECT_FALSE(Has(r.out, "polling off") || Has(r.out, "started") || Has(r.out, "removed") ||
+                     Has(r.out, "nothing to remove")) << r.out;
+    }
+    EXPECT_TRUE(SameDb(ReadDb(), db));
+    if (c.logged) {
+        // The press's own entry says the same.
+        ToolResult log = RunKvbreg("log");
+        EXPECT_TRUE(Has(log.out, "record 1 \"Gone App\": could not start")) << log.out;
+        EXPECT_TRUE(Has(log.out, "and could not be unregistered; it stays registered")) << log.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kvbreg, KvbregHeld, testing::ValuesIn(HeldCases()),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // What a press did is read from its own entry in the press log: the notes it carries
 // included, and said to be unknown when the log holds no entry of it.
@@ -646,8 +806,7 @@ TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
     LaunchApplication("Nobody");
     const Bytes sound = ReadLog();
     ASSERT_EQ(sound.size(), kLogSize);
-    Bytes newer = sound;
-    PutWord(newer, 8, 2);   // Version
+    const Bytes newer = MakeLogImage(2);
     const std::string missing = TempPath("no_log") + ".log";
     struct Case {
         const char* name;
@@ -690,6 +849,7 @@ TEST_F(Kvbreg, TheLogSaysWhatItCannotShowAlikeInTextAndJson)
 TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
 {
     WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", HelperPath("listener")}}));
+    PutLaunchEntry("Scan Desk", "registered");
     Process ended = StartSelf("exit_at_once");
     ASSERT_EQ(ended.Wait(20000), 0u);
     const DWORD gone = ended.pid();
@@ -704,8 +864,6 @@ TEST_F(Kvbreg, CheckNamesTheFilesCallsLeftBesideTheDatabase)
          "left by a call that was killed (process " + std::to_string(gone) + "); the next change removes it"},
         {aside(self, 0x2a, "AUTOLNCH.%08lx-%08lx"), 0,
          "being built by process " + std::to_string(self) + ", which still runs"},
-        {"AUTOLNCH.NEW", 800, "a spare that an earlier version of the library kept; the next change removes it"},
-        {"AUTOLNCH.OLD", 1, "a spare that an earlier version of the library kept; the next change removes it"},
         {"AUTOLNCH.TXT", 5, ""},
         {aside(gone, 1, "AUTOLNCH.%07lX-%08lX"), 5, ""},
         {aside(gone, 1, "AUTOLNCH.%08lX_%08lX"), 5, ""},

@@ -32,7 +32,8 @@ TEST(Trace, ARemovalRewrittenInPlaceSaysSo)
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.code, 0u);
     // Under Wine the rename over a file held without sharing delete is refused as access denied (5).
-    EXPECT_TRUE(Saw(run, "kvbreg32: the replace of the database keeps being refused (error 5); it is rewritten in place\n"))
+    EXPECT_TRUE(SawLine(run, "kvbreg32: the replace of the database keeps being refused (error 5 after ",
+                        " ms of tries); it is rewritten in place\n"))
         << Lines(run);
     PrefsImage after;
     after.firstTimeFlag = 1;   // a record went
@@ -131,7 +132,8 @@ TEST(Trace, AnOpenRefusedBySharingSaysItsError)
     Debugged run = RunDebugged("\"" + HelperPath("kvbreg") + "\" alone \"C:\\scan.exe\"", 60000);
     CloseHandle(holder);
     ASSERT_TRUE(run.exited);
-    EXPECT_TRUE(Saw(run, "kvbreg32: the database stays open without sharing in another program (error 32)\n"))
+    EXPECT_TRUE(SawLine(run, "kvbreg32: the database stays open without sharing in another program (error 32 after ",
+                        " ms of tries)\n"))
         << Lines(run);
     RemoveDb();
 }

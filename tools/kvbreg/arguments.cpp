@@ -85,7 +85,7 @@ std::string ParseArguments(int argc, char** argv, int first, unsigned allowed, A
     for (int i = first; i < argc; ++i) {
         std::string word = argv[i];
         std::string option = LowerAscii(word);
-        if (!optionsEnded && word == "/?") {
+        if (!optionsEnded && (word == "/?" || word == "-?")) {
             out.help = true;
         } else if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
             out.operands.push_back(word);
@@ -99,7 +99,7 @@ std::string ParseArguments(int argc, char** argv, int first, unsigned allowed, A
             out.dryRun = true;
         } else if (option == "--file" && (allowed & kOptionFile)) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return "--file needs the path of a database file";
+                return "--file needs the path of the file to read";
             out.hasFile = true;
             out.file = argv[++i];
         } else if (option == "--exe" && (allowed & kOptionExe)) {

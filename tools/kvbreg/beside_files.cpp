@@ -7,16 +7,6 @@
 namespace kvbreg {
 namespace {
 
-const char* const kEarlierSpares[] = {"AUTOLNCH.NEW", "AUTOLNCH.OLD"};
-
-bool IsEarlierSpare(const char* name)
-{
-    for (const char* spare : kEarlierSpares)
-        if (lstrcmpiA(name, spare) == 0)
-            return true;
-    return false;
-}
-
 std::string Folder(const std::string& path)
 {
     size_t slash = path.rfind('\\');
@@ -32,8 +22,6 @@ std::string What(const WIN32_FIND_DATAA& found)
         return "left by a call that was killed (process " + std::to_string(process) +
                "); the next change removes it";
     }
-    if (IsEarlierSpare(found.cFileName))
-        return "a spare that an earlier version of the library kept; the next change removes it";
     return "";
 }
 

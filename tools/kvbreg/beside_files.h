@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The files the library leaves beside the live database: the asides a call builds and
-// moves into place ("AUTOLNCH.<process>-<number>"), which a killed call leaves behind,
-// and the two spares an earlier version of the library kept between removals.
+// moves into place ("AUTOLNCH.<process>-<number>"), which a killed call leaves behind.
 #pragma once
 #include "snapshot.h"
 #include <string>

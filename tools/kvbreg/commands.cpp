@@ -12,7 +12,10 @@
 #include "program_check.h"
 #include "presslog/logpath.h"
 #include "presslog/logwrite.h"
+#include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
+#include "common/filehandle.h"
+#include "common/ownfile.h"
 #include "snapshot.h"
 #include "text_out.h"
 #include "version_command.h"
@@ -50,18 +53,42 @@ int CountNamed(const DbSnapshot& db, const std::string& name)
     return n;
 }
 
-// Why a change the library refused was not made, as the file now stands: it cannot be
-// read, or this process may not write it, or (when it opens for writing now) another
-// program held the file, or another process the database lock, past the call's bound.
-std::string WhyNotStored(const DbSnapshot& db)
+// Why a change the library refused was not made, as the file now stands, tested the way
+// the library's own write open tests it: it cannot be read, or this process may not
+// write it (read-only, held by another program, a link, a directory), or its count is at
+// the most a count can say (for a new name), or the database lock could not be had.
+std::string WhyNotStored(const DbSnapshot& db, const std::string& newName = std::string())
 {
+    DWORD attributes = db.path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(db.path.c_str());
+    if (!db.opened && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "the database cannot be written (" + db.path + " is a directory)";
     if (!db.opened)
         return UnreadableText(db);
     DWORD refusal = WriteRefusal(db.path);
     if (refusal)
-        return "the database cannot be written (" + RefusalText(refusal) + ")";
-    return "the database cannot be written now: another program held it, or another process its lock, past the "
-           "call's bound";
+        return "the database cannot be written (" + WriteRefusalText(db.path, refusal) + ")";
+    if (!newName.empty() && db.count == kvb::kMaxRecordCount && CountNamed(db, newName) == 0) {
+        if (db.records.size() < db.count)
+            return "the database's count says " + std::to_string(db.count) +
+                   " records, the most it can say, but the file holds " + Counted(db.records.size(), "whole record") +
+                   ": it is damaged (see kvbreg check)";
+        return "the database is full (" + std::to_string(kvb::kMaxRecordCount) + " records)";
+    }
+    HANDLE lock = kvb::OpenMachineMutex(kvb::kRegDbLockName, kvb::kRegDbLockLocalName);
+    if (!lock)
+        return "the database lock cannot be had (its name is taken by another kind of object, or it cannot be "
+               "opened): nothing is stored without it";
+    CloseHandle(lock);
+    return "the database cannot be written now: another process held its lock past the call's bound";
+}
+
+// How many names the file has, 0 when the system does not say.
+DWORD NamesOf(const std::string& path)
+{
+    kvb::FileHandle file(CreateFileA(path.c_str(), 0, kvb::kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    DWORD attributes = 0, names = 0;
+    return file.valid() && kvb::AttributesAndNames(file.get(), attributes, names) ? names : 0;
 }
 
 // A per-user VirtualStore copy of the live database, told when there is one; true then.
@@ -123,11 +150,8 @@ int RunInstall(const Command& self, const Arguments& args)
         return Usage(self, bad);
     UINT message = InstallLaunchApp(name.c_str(), command.c_str());
     DbSnapshot db = ReadLiveDb();
-    if (message == 0) {
-        bool full = db.opened && db.count == kvb::kMaxRecordCount && CountNamed(db, name) == 0;
-        return Fail((full ? "the database is full (" + std::to_string(kvb::kMaxRecordCount) + " records)"
-                          : WhyNotStored(db)) + "; " + Quoted(name) + " was not stored");
-    }
+    if (message == 0)
+        return Fail(WhyNotStored(db, name) + "; " + Quoted(name) + " was not stored");
     // Stored, as the library says; the file tells which record holds it.
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%04X", message);
@@ -177,9 +201,10 @@ int RunPolling(const Command& self, const Arguments& args)
             return Fail(UnreadableText(db));
         return Say(CheckPollingState() ? "on" : "off");
     }
-    const std::string& state = args.operands[0];
+    // Any letter case, as every word the tool takes.
+    const std::string state = LowerAscii(args.operands[0]);
     if (state != "on" && state != "off")
-        return Usage(self, "the state is on or off, not " + Quoted(state));
+        return Usage(self, "the state is on or off, not " + Quoted(args.operands[0]));
     if (!SetPollingState(state == "on" ? 1 : 0))
         return Fail("polling " + state + " was not stored: " + WhyNotStored(ReadLiveDb()));
     DbSnapshot db = ReadLiveDb();
@@ -188,21 +213,61 @@ int RunPolling(const Command& self, const Arguments& args)
     return Say(std::string("polling ") + (db.prefs.PollingState ? "on" : "off"));
 }
 
+// Why a question about the database cannot be answered now, or "" when it can: the
+// library reads a file it cannot open as holding nothing, the tool says it cannot.
+std::string UnansweredBecause()
+{
+    DbSnapshot db = ReadLiveDb();
+    return !db.opened && !db.missing() ? UnreadableText(db) : std::string();
+}
+
 // A yes-or-no question the library answers about a command line: the answer printed,
-// and given as the exit code.
-int Answer(const Command& self, const Arguments& args, bool (*ask)(const char*), const char* yes, const char* no)
+// and given as the exit code. A "no" from a file the library could not read is no
+// answer: the file is looked at after it (the library takes nothing from a file it
+// cannot read).
+int Answer(const Command& self, const Arguments& args, bool (*ask)(const char*), const char* yes, const char* no,
+           std::string (*whyNo)(const std::string&) = nullptr)
 {
     std::string bad = CheckText(args.operands[0], "COMMAND", kLongestText);
     if (!bad.empty())
         return Usage(self, bad);
     bool answer = ask(args.operands[0].c_str());
+    std::string unreadable = answer ? std::string() : UnansweredBecause();
+    if (!unreadable.empty()) {
+        Fail(unreadable + "; the answer is not known");
+        return kExitUnknown;
+    }
+    std::string notKept = !answer && whyNo ? whyNo(args.operands[0]) : std::string();
+    if (!notKept.empty()) {
+        Fail(notKept);
+        return kExitUnknown;
+    }
     Say(answer ? yes : no);
     return answer ? kExitOk : kExitNo;
 }
 
+// A "not pending" from a file that still says pending for the command line: the library
+// could not take the launch (it could not write the file).
+std::string PendingNotTaken(const std::string& command)
+{
+    DbSnapshot db = ReadLiveDb();
+    if (!db.opened || !db.HasWholeHeader() || !db.prefs.LaunchPending)
+        return std::string();
+    char wanted[kvb::kFieldCopySize];
+    lstrcpynA(wanted, command.c_str(), sizeof wanted);
+    kvb::AsciiUpper(wanted, sizeof wanted);
+    char last[sizeof db.prefs.LaunchAppPath];
+    CopyMemory(last, db.prefs.LaunchAppPath, sizeof last);
+    kvb::AsciiUpper(last, sizeof last);
+    if (!kvb::FieldEquals(last, sizeof last, wanted))
+        return std::string();
+    return "a launch of " + Quoted(command) + " is pending but could not be taken: " + WhyNotStored(db);
+}
+
 int RunPending(const Command& self, const Arguments& args)
 {
-    return Answer(self, args, [](const char* c) { return PushLaunchPending(c) != 0; }, "pending", "not pending");
+    return Answer(self, args, [](const char* c) { return PushLaunchPending(c) != 0; }, "pending", "not pending",
+                  PendingNotTaken);
 }
 
 int RunAlone(const Command& self, const Arguments& args)
@@ -213,16 +278,29 @@ int RunAlone(const Command& self, const Arguments& args)
 int RunUpdate(const Command&, const Arguments&)
 {
     UpdateButtonSupport(nullptr, nullptr, nullptr, SW_HIDE);
-    Say("button support moved to the still-image service");
+    // What was entered is what the update read: the file as it stands now.
+    DbSnapshot db = ReadLiveDb();
+    if (!db.opened && !db.missing())
+        return Fail(UnreadableText(db) + "; the legacy button manager was retired, but no application was entered in "
+                                         "the still-image launch list");
+    std::vector<std::string> entered;
+    for (const auto& r : db.records)
+        if (r.AppName[0] != '\0')
+            entered.push_back(FieldText(r.AppName, kvb::kAppNameSize));
+    Say("button support moved to the still-image service; " + Counted(entered.size(), "registered application") +
+        " entered in its launch list" + (entered.empty() ? "" : ":"));
+    for (const auto& name : entered)
+        Say("  " + Quoted(name));
     return kExitOk;
 }
 
-int RunCheck(const Command& self, const Arguments& args)
+int RunCheck(const Command&, const Arguments& args)
 {
     DbSnapshot db = args.hasFile ? ReadDbFile(args.file) : ReadLiveDb();
     if (!db.opened) {
+        // A copy that cannot be read is a "no", as for log --file: the arguments were sound.
         if (args.hasFile)
-            return Usage(self, UnreadableText(db));
+            return Fail(UnreadableText(db));
         if (!db.missing())
             return Fail(UnreadableText(db));
         Say(UnreadableText(db) + " yet; the library creates it on first use");
@@ -239,10 +317,17 @@ int RunCheck(const Command& self, const Arguments& args)
         // Whoever else may write it, this process may not: every change made from here is refused.
         DWORD refusal = WriteRefusal(db.path);
         if (refusal)
-            problems.insert(problems.begin(), "this process cannot open it for writing (" + RefusalText(refusal) +
+            problems.insert(problems.begin(), "this process cannot open it for writing (" +
+                                                  WriteRefusalText(db.path, refusal) +
                                                   "): a change made from here is not stored");
         for (const auto& beside : FilesBesideDb(db))
             notes.push_back(beside);
+        // Harmless: writing through either name writes the one file.
+        DWORD names = NamesOf(db.path);
+        if (names > 1)
+            notes.push_back("the database has " + std::to_string(names) +
+                            " names: another name elsewhere on the volume leads to the same file (a removal "
+                            "leaves that name with the contents before it)");
         ShadowCopy shadow = FindShadowCopy(db);
         if (shadow.present)
             problems.push_back(ShadowText(db, shadow));
@@ -271,7 +356,7 @@ Shared ShareWithUsers(const std::string& path, const std::string& whatItGives)
     if (error != ERROR_SUCCESS) {
         Fail("could not give the Users group read and write access to " + path + " (error " + std::to_string(error) +
              (error == ERROR_ACCESS_DENIED       ? "; run it elevated, as an administrator)"
-              : error == ERROR_CANT_ACCESS_FILE ? ": the name is a link or another file's second name, left alone)"
+              : error == ERROR_CANT_ACCESS_FILE ? ": the name is a link, left alone)"
                                                  : ")"));
         return Shared::Refused;
     }
@@ -394,15 +479,18 @@ const Command kCommands[] = {
     {"pending", "COMMAND", 0, 1, 1, "take a pending launch of a command line",
      "Prints pending (exit code 0) when the last press started COMMAND and no one has\n"
      "asked since, else not pending (exit code 1). Asking takes the launch: a second\n"
-     "ask answers not pending.",
+     "ask answers not pending. Exit code 3 when the database cannot be read (held by\n"
+     "another program, a directory): the answer is not known, and nothing is taken.",
      RunPending},
     {"alone", "COMMAND", 0, 1, 1, "ask whether an application is the only one",
      "Prints alone (exit code 0) when the only registered application has the command\n"
-     "line COMMAND, else not alone (exit code 1).",
+     "line COMMAND, else not alone (exit code 1). Exit code 3 when the database cannot\n"
+     "be read (held by another program, a directory): the answer is not known.",
      RunAlone},
     {"update", "", 0, 0, 0, "move the machine to the still-image service",
      "Closes the legacy button manager, removes its Run entry, Start menu shortcuts and\n"
-     "program, and enters every registered application in the still-image launch list.",
+     "program, and enters every registered application in the still-image launch list;\n"
+     "names the applications entered. Exit code 1 when the database cannot be read.",
      RunUpdate},
     {"check", "", kOptionFile, 0, 0, "look for problems in the database",
      "Reads the database without changing it and reports every problem found: a length\n"

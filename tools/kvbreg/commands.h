@@ -6,10 +6,13 @@
 
 namespace kvbreg {
 
-// Exit codes: done (or "yes"), "no" (nothing found, a problem found, not stored), bad arguments.
+// Exit codes: done (or "yes"), "no" (nothing found, a problem found, not stored), bad
+// arguments, and "not known" for a yes-or-no question the unreadable database keeps
+// from being answered.
 constexpr int kExitOk = 0;
 constexpr int kExitNo = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitUnknown = 3;
 
 struct Command {
     const char* name;

@@ -41,7 +41,8 @@ void PrintOverview()
     std::printf("\n\"kvbreg COMMAND --help\" (or -h, /?) tells more of one; commands and options may\n"
                 "be written in any letter case. Quote a name or command line that holds spaces.\n"
                 "Exit codes: 0 done (or yes), 1 no (not found, a problem found, not stored),\n"
-                "2 bad arguments (nothing was changed). \"kvbreg --version\" tells the version.\n");
+                "2 bad arguments (nothing was changed), 3 not known (pending, alone: the database\n"
+                "cannot be read). \"kvbreg --version\" tells the version.\n");
 }
 
 void PrintCommandHelp(const Command& command)

@@ -66,7 +66,9 @@ void WarnAboutProgram(const Arguments& args, const std::string& name, const std:
              (program.wholeLine.empty() ? "" : "; a path that holds blanks goes in quotes (--exe quotes it)"));
         break;
     }
-    if (program.blankInName)
+    if (StartsAnotherProgram(program))
+        Warn(AnotherProgramText(program));
+    else if (program.blankInName)
         Warn("the program's path " + InQuotes(program.named) + " holds a blank and is not in quotes: a program " +
              InQuotes(first) + " put there later would be started instead; quote the path (kvbreg install NAME "
              "--exe PROGRAM [ARGUMENTS...] does)");

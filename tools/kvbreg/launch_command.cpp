@@ -4,6 +4,7 @@
 #include "listing.h"
 #include "press_outcome.h"
 #include "program_file.h"
+#include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -43,8 +44,20 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     std::string gone = target.AppWnd ? " (its window " + Hex(target.AppWnd) + " is gone)" : "";
     ProgramFile program = FindProgramFile(command);
     if (program.state == ProgramFile::State::Program) {
-        Say(press + "start " + Printable(command) + gone);
+        // The program the system would start, where it is not the whole path given.
+        Say(press + "start " + Printable(command) + gone +
+            (StartsAnotherProgram(program) ? ", which runs " + Printable(program.path) + ", not \"" +
+                                                 Printable(program.meant) + "\"" : ""));
         return Say(nothingDone);
+    }
+    // The press waits for the database lock within its bound, as here; without it the
+    // press stores nothing, and unregisters nothing either.
+    const kvb::RegDbLock lock{kvb::Deadline(kvb::kPressCallBoundMs)};
+    if (!lock.owned()) {
+        Say(press + "try to start " + Printable(command) + gone + " and, the database being busy, not unregister " +
+            Quoted(name) + ": " + Printable(ProgramTrouble(program)));
+        Say(nothingDone);
+        return kExitNo;
     }
     Say(press + "try to start " + Printable(command) + gone + " and unregister " + Quoted(name) + ": " +
         Printable(ProgramTrouble(program)));

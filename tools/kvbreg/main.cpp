@@ -53,7 +53,7 @@ int main(int argc, char** narrowArgv)
     }
     std::string first = argv[1];
     std::string lowered = LowerAscii(first);
-    if (lowered == "--help" || lowered == "-h" || first == "/?") {
+    if (lowered == "--help" || lowered == "-h" || first == "/?" || first == "-?") {
         PrintOverview();
         return kExitOk;
     }

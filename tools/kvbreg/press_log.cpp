@@ -160,9 +160,15 @@ std::string OutcomeWord(const kvb::PressLogEntry& e)
     return "unknown";
 }
 
+std::string RecordCommandText(const kvb::PressLogEntry& e)
+{
+    std::string command = Printable(FieldText(e.RecordCommand, sizeof e.RecordCommand));
+    return !command.empty() && command[0] == '"' ? command : "\"" + command + "\"";
+}
+
 std::string OutcomeText(const kvb::PressLogEntry& e)
 {
-    std::string command = "\"" + Printable(FieldText(e.RecordCommand, sizeof e.RecordCommand)) + "\"";
+    std::string command = RecordCommandText(e);
     switch (Outcome(e)) {
     case PressOutcome::Told:
         return e.Result ? "told its running window " + Hex(e.Window)

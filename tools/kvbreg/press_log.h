@@ -39,6 +39,8 @@ std::string CallName(const kvb::PressLogEntry& e);
 std::string ExecText(DWORD result);
 std::string OutcomeWord(const kvb::PressLogEntry& e);   // told, started, notStartedKept, ...
 std::string OutcomeText(const kvb::PressLogEntry& e);   // "told its running window 0x00010064"
+// The record's command line in double quotes, unless it begins with its own quote.
+std::string RecordCommandText(const kvb::PressLogEntry& e);
 // What the entry's Notes add, "the database was busy: nothing was stored", or "".
 std::string NotesText(const kvb::PressLogEntry& e);
 bool DatabaseWasBusy(const kvb::PressLogEntry& e);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "press_outcome.h"
+#include "program_file.h"
 #include "commands.h"
 #include "snapshot.h"
 #include "text_out.h"
@@ -40,7 +41,7 @@ int ReportPress(const kvb::PressLogEntry& e, const std::string& name)
 {
     std::string app = "\"" + Printable(e.RecordIndex != kvb::kNoRecordIndex
                                            ? FieldText(e.RecordName, sizeof e.RecordName) : name) + "\"";
-    std::string command = "\"" + Printable(FieldText(e.RecordCommand, sizeof e.RecordCommand)) + "\"";
+    std::string command = RecordCommandText(e);
     std::string notes = NotesText(e);
     if (!notes.empty())
         notes = "; " + notes;
@@ -50,8 +51,14 @@ int ReportPress(const kvb::PressLogEntry& e, const std::string& name)
             return Say("pressed for " + app + ": its running window was told (" + Hex(e.Window) + ")" + notes);
         return Fail("pressed for " + app + ": its running window " + Hex(e.Window) +
                     " could not be told (the message was not posted)" + notes);
-    case PressOutcome::Started:
-        return Say("pressed for " + app + ": started " + command + " (" + ExecText(e.Result) + ")" + notes);
+    case PressOutcome::Started: {
+        // The program the system started, where it is not the whole path the command line gives.
+        ProgramFile program = FindProgramFile(FieldText(e.RecordCommand, sizeof e.RecordCommand));
+        std::string ran = StartsAnotherProgram(program) ? ", which ran " + Printable(program.path) + ", not \"" +
+                                                              Printable(program.meant) + "\""
+                                                        : "";
+        return Say("pressed for " + app + ": started " + command + " (" + ExecText(e.Result) + ")" + ran + notes);
+    }
     case PressOutcome::NotStartedKept:
         return Fail(app + " could not be started from " + command + " (" + ExecText(e.Result) +
                     "; the system is short of memory or resources); it stays registered" + notes);

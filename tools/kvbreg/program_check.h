@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // For "kvbreg check" of the live database: the registrations a press would unregister
-// because their program cannot be started, found without pressing.
+// because their program cannot be started, found without pressing, and in the
+// still-image era those the service's launch list does not hold as they are.
 #pragma once
 #include "snapshot.h"
 #include <string>

@@ -49,7 +49,8 @@ ProgramFile FindProgramFile(const std::string& commandLine)
     program.named = names.candidates.front();
     if (names.candidates.size() > 1)
         program.wholeLine = names.candidates.back();
-    for (const auto& name : names.candidates) {
+    for (size_t i = 0; i < names.candidates.size(); ++i) {
+        const std::string& name = names.candidates[i];
         if (name.empty() || name.size() >= MAX_PATH)
             continue;
         // ".exe" is added only to a name without an extension; the name itself is tried next.
@@ -57,10 +58,26 @@ ProgramFile FindProgramFile(const std::string& commandLine)
             program.named = name;
             program.blankInName = !names.quoted && name.find_first_of(" \t") != std::string::npos;
             program.state = IsRunnable(program.path) ? ProgramFile::State::Program : ProgramFile::State::NotProgram;
+            // A longer part that names a program file as well is the one meant: a folder
+            // of the path holds a blank, and a file named like its first part is started.
+            std::string longer;
+            for (size_t j = names.candidates.size(); j-- > i + 1 && program.meant.empty();) {
+                const std::string& other = names.candidates[j];
+                if (other.size() < MAX_PATH && other.find_first_of("\\/", name.size()) != std::string::npos &&
+                    (FindFile(other, ".exe", longer) || FindFile(other, nullptr, longer)))
+                    program.meant = other;
+            }
             return program;
         }
     }
     return program;
+}
+
+std::string AnotherProgramText(const ProgramFile& program)
+{
+    return "a press starts " + program.path + ", not \"" + program.meant + "\": the path holds a blank and is not in "
+           "quotes, and the system tries each blank in turn; quote the path (kvbreg install NAME --exe PROGRAM "
+           "[ARGUMENTS...] does)";
 }
 
 std::string ProgramTrouble(const ProgramFile& program)

@@ -17,6 +17,9 @@ struct ProgramFile {
     std::string path;         // the file found, in full; empty when Missing
     std::string wholeLine;    // unquoted, with a blank: the last name tried, the whole line
     bool blankInName = false; // unquoted, and the name of the file found holds a blank
+    // Unquoted: a longer leading part that names a file too, which the command line most
+    // likely means; the system starts `path` instead. Empty when there is none.
+    std::string meant;
 };
 
 // Looks up the program's name as the system does for a start by command line: in quotes
@@ -26,6 +29,17 @@ struct ProgramFile {
 // folders, PATH), which is also where the pressing program looks. A file found is a
 // program when the system can run it: an executable image, or a batch file.
 ProgramFile FindProgramFile(const std::string& commandLine);
+
+// Whether a press would start another program than the whole unquoted path the command
+// line gives (ProgramFile::meant).
+inline bool StartsAnotherProgram(const ProgramFile& program)
+{
+    return program.state != ProgramFile::State::Missing && !program.meant.empty();
+}
+
+// "a press starts C:\Apps\Scan.exe, not \"C:\Apps\Scan Tool\app.exe\": ...", for one
+// that StartsAnotherProgram.
+std::string AnotherProgramText(const ProgramFile& program);
 
 // "the program file X was not found" (unquoted with blanks: whichever blank ends it) or
 // "X is not a program", for a registration whose program is not Program.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sharing.h"
-#include "regdb/filehandle.h"
-#include "regdb/ownfile.h"
+#include "common/filehandle.h"
+#include "common/ownfile.h"
 #include <aclapi.h>
 #include <shlobj.h>
 

@@ -2,8 +2,9 @@
 #include "snapshot.h"
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
-#include "regdb/filehandle.h"
+#include "common/filehandle.h"
 #include "regdb/header.h"
+#include "common/ownfile.h"
 #include "regdb/regpath.h"
 #include <algorithm>
 #include <cstring>
@@ -77,8 +78,8 @@ DbSnapshot ReadLiveDb()
 
 DWORD WriteRefusal(const std::string& path)
 {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Opened as the library's own write open opens it: as itself, never through a link.
+    FileHandle file(kvb::OpenOwnFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, kvb::kShareAll));
     return file.get() == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
@@ -89,8 +90,22 @@ std::string RefusalText(DWORD error)
     case ERROR_ACCESS_DENIED: return text + ": access is denied";
     case ERROR_SHARING_VIOLATION: return text + ": another program holds it open";
     case ERROR_WRITE_PROTECT: return text + ": the medium is write-protected";
+    case ERROR_CANT_ACCESS_FILE: return text + ": the name is a link, which the library never writes through";
     default: return text;
     }
+}
+
+std::string WriteRefusalText(const std::string& path, DWORD error)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "it is a directory";
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "the name is a link, which the library never writes through";
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY))
+        return "it is read-only";
+    return RefusalText(error);
 }
 
 LengthFit FitOfLength(const DbSnapshot& db)

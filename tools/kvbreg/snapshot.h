@@ -31,12 +31,15 @@ DbSnapshot ReadLiveDb();
 // Any copy of a database, read-only; the live database is not touched.
 DbSnapshot ReadDbFile(const std::string& path);
 
-// Whether this process may open the file for writing (nothing is written): 0 when it
-// may, else the error the open gave, such as ERROR_ACCESS_DENIED for a file this user
+// Whether this process may open the file for writing as the library does (as itself,
+// never through a link; nothing is written): 0 when it may, else the error the open gave, such as ERROR_ACCESS_DENIED for a file this user
 // may not change or ERROR_SHARING_VIOLATION for one another program holds.
 DWORD WriteRefusal(const std::string& path);
 // That error in words: "error 5: access is denied".
 std::string RefusalText(DWORD error);
+// A write refusal of the file at `path` in words, its cause named where the file shows it:
+// a directory, a link, the read-only attribute; else as RefusalText.
+std::string WriteRefusalText(const std::string& path, DWORD error);
 
 // How the file's length stands to its count: as the count needs it, longer by whole
 // records that a writer left past the count (stale, trimmed by the next change), or

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Files of ours beside the database, reached only as themselves: a name that another
-// program made a link (or another name of some other file) is never written through.
+// program made a link or reparse point is never written through. A second name of the
+// same file elsewhere on the volume is harmless: writing through ours writes the file.
 #pragma once
 #include <windows.h>
 
@@ -11,9 +12,10 @@ namespace kvb {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens the existing file at `path` as itself (a reparse point is not followed) and
-// keeps it only when it is a plain file with this one name: no reparse point, no
-// directory, no second name, and the path the system resolves it to is `path` in the
-// folder's own resolved path. Else INVALID_HANDLE_VALUE with ERROR_CANT_ACCESS_FILE.
+// keeps it only when it is a plain file reached as itself: no reparse point, no
+// directory, and the path the system resolves it to is `path` in the folder's own
+// resolved path (other names it has do not count). Else INVALID_HANDLE_VALUE with
+// ERROR_CANT_ACCESS_FILE.
 HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share);
 
 // Makes a new file at `path`, never through a name that is there already (a link

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "regdb/ownfile.h"
+#include "common/ownfile.h"
+#include "common/system_calls.h"
 
 namespace kvb {
 namespace {
 
 // Vista and later; an older system is trusted by the file's attributes alone.
-using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-
-GetFinalPathFn FinalPathCall()
-{
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    return kernel32 ? reinterpret_cast<GetFinalPathFn>(
-                          reinterpret_cast<void*>(GetProcAddress(kernel32, "GetFinalPathNameByHandleW")))
-                    : nullptr;
-}
+using GetFinalPathFn = decltype(OptionalCalls::getFinalPathNameByHandleW);
 
 constexpr DWORD kLongPath = MAX_PATH + 8;   // the resolved form adds "\\?\" in front
 
@@ -52,7 +45,7 @@ bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPa
 // way to it.
 bool ResolvesToItsPath(HANDLE file, const char* path)
 {
-    GetFinalPathFn call = FinalPathCall();
+    GetFinalPathFn call = Optional().getFinalPathNameByHandleW;
     if (!call)
         return true;
     int length = lstrlenA(path);
@@ -77,24 +70,15 @@ bool ResolvesToItsPath(HANDLE file, const char* path)
     return chars > 0 && lstrcmpiW(expected, seen) == 0;
 }
 
-using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
 bool NoSecurityHere(DWORD error)
 {
     // The 9x family keeps no security; a volume without it (FAT) has none to keep.
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
 }
 
-using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
-using SetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
-
-FARPROC Advapi32Export(const char* name)
-{
-    HMODULE advapi32 = GetModuleHandleA("advapi32.dll");
-    return advapi32 ? GetProcAddress(advapi32, name) : nullptr;
-}
-
-// Whether the open file is a plain file of this one name at `path` (see OpenOwnFile).
+// Whether the open file is a plain file reached as itself at `path` (see OpenOwnFile).
+// Its other names do not count: only administrators make names in the Windows directory,
+// and a second name a user made elsewhere writes the same file, which is harmless.
 bool IsOwnPlainFile(HANDLE file, const char* path)
 {
     DWORD attributes = 0, names = 0;
@@ -102,7 +86,7 @@ bool IsOwnPlainFile(HANDLE file, const char* path)
         return false;
     if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return names == 1 && ResolvesToItsPath(file, path);
+    return ResolvesToItsPath(file, path);
 }
 
 } // namespace
@@ -112,10 +96,7 @@ bool IsOwnPlainFile(HANDLE file, const char* path)
 // which under Wine costs several times an open (measured there only).
 bool AttributesAndNames(HANDLE file, DWORD& attributes, DWORD& names)
 {
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    auto query = kernel32 ? reinterpret_cast<GetFileInformationByHandleExFn>(reinterpret_cast<void*>(
-                                GetProcAddress(kernel32, "GetFileInformationByHandleEx")))
-                          : nullptr;
+    auto query = Optional().getFileInformationByHandleEx;
     if (query) {
         FILE_ATTRIBUTE_TAG_INFO tag = {};
         FILE_STANDARD_INFO standard = {};
@@ -161,10 +142,8 @@ HANDLE CreateOwnFile(const char* path, DWORD access)
 
 bool TakeDaclOf(HANDLE from, HANDLE to)
 {
-    auto get = reinterpret_cast<GetKernelObjectSecurityFn>(
-        reinterpret_cast<void*>(Advapi32Export("GetKernelObjectSecurity")));
-    auto set = reinterpret_cast<SetKernelObjectSecurityFn>(
-        reinterpret_cast<void*>(Advapi32Export("SetKernelObjectSecurity")));
+    auto get = Optional().getKernelObjectSecurity;
+    auto set = Optional().setKernelObjectSecurity;
     if (!get || !set)
         return true;   // a system without security has none to keep
     DWORD local[128];   // a self-relative descriptor, aligned as one

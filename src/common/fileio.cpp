@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "regdb/fileio.h"
+#include "common/fileio.h"
 
 namespace kvb {
 
