@@ -4,6 +4,9 @@
 # build's output, and Wine's own messages, go to log files: the story is all that is shown.
 set -eu
 cd "$(dirname "$0")/.."
+# Wine names the host's files in the locale's character set: without one (a bare CI
+# environment) a folder named outside ASCII cannot be made, and has no short (8.3) name.
+[ -n "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ] || export LANG=C.UTF-8
 mkdir -p build
 build_log=$PWD/build/demo-build.log
 wine_log=$PWD/build/demo-wine.log

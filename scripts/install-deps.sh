@@ -24,7 +24,7 @@ command -v unzip >/dev/null || need+=(unzip)
 # Debian 12 has in bookworm-backports (its own is 2.5).
 osslsigncode_new() {
   osslsigncode --version 2>/dev/null |
-    awk 'NR == 1 { split($2, v, "."); exit !(v[1] > 2 || (v[1] == 2 && v[2] >= 9)) }'
+    awk 'NR == 1 { split($2, v, "."); ok = v[1] > 2 || (v[1] == 2 && v[2] >= 9) } END { exit !ok }'
 }
 command -v openssl >/dev/null || need+=(openssl)
 command -v llvm-pdbutil >/dev/null || need+=(llvm)

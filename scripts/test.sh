@@ -9,6 +9,9 @@
 # at the end the slowest ten of both.
 set -eu
 cd "$(dirname "$0")/.."
+# Wine names the host's files in the locale's character set: without one (a bare CI
+# environment) a folder named outside ASCII cannot be made, and has no short (8.3) name.
+[ -n "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ] || export LANG=C.UTF-8
 bash scripts/build.sh -DBUILD_TESTING=ON -DKVB_BUILD_TESTS=ON ${KVB_CMAKE_ARGS:-}
 cpus=$(nproc)
 jobs=${KVB_TEST_JOBS:-$((cpus / 2 > 2 ? cpus / 2 : 2))}
