@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/logimage.h"
 #include "support/processes.h"
+#include "support/still_image_list.h"
 #include "support/tool_run.h"
 #include <gtest/gtest.h>
 #include <aclapi.h>
@@ -177,6 +178,8 @@ TEST_F(KvbregPaths, CheckWarnsOfAProgramAnyUserCouldReplace)
     ASSERT_TRUE(CopyFileA(HelperPath("scanapp").c_str(), program.c_str(), FALSE));
     ASSERT_TRUE(ClosedToOthers(top) && ClosedToOthers(mid) && ClosedToOthers(program));
     WriteDb(MakeDb(PrefsImage(), {{"Scan Desk", "\"" + program + "\" /scan"}}));
+    // In the launch list as its registration put it there, so that only the folders count.
+    PutLaunchEntry("Scan Desk", "registered");
     ToolResult r = RunKvbreg("check");
     EXPECT_EQ(r.code, 0u) << "no user but the owner may write any of it: " << r.out;
 
@@ -199,6 +202,7 @@ TEST_F(KvbregPaths, CheckWarnsOfAProgramAnyUserCouldReplace)
         EXPECT_TRUE(Has(r.out, "record 0 \"Scan Desk\": " + c.says)) << r.out;
         EXPECT_TRUE(Has(r.out, "a program planted there runs in the session of whoever presses the button")) << r.out;
     }
+    ClearLaunchList();
 }
 
 } // namespace
