@@ -312,7 +312,9 @@ bool RestoreMachineState(const MachineState& state, std::string& error)
             }
             if (!same)
                 problem("the launch list's " + Utf8(a.label) + " view is not as saved (" +
-                        std::to_string(b.values.size()) + " values, saved " + std::to_string(a.values.size()) + ")");
+                        (b.exists ? "its key with " + std::to_string(b.values.size()) + " values" : "no key") +
+                        ", saved: " +
+                        (a.exists ? "its key with " + std::to_string(a.values.size()) + " values" : "no key") + ")");
         }
     }
     error = problems;

@@ -107,7 +107,7 @@ cat "$summary" | sed -n '1,/^== passed/p'
 has_start "$summary" "PASS  selftest/passes ("
 has_start "$summary" "SKIP  selftest/skips: every test skipped itself: skipped on purpose"
 has_start "$summary" "FAIL  selftest/fails ("
-has_start "$summary" "selftest/fails  SelfTest.ChangesAndFails: "
+has_start "$summary" "selftest/fails  SelfTest.ChangesAndFails: Failed / fails on purpose ("
 has_start "$summary" "FAIL  selftest/killed ("
 has_start "$summary" "selftest/killed  (program): ended with 3 and wrote no test report"
 has_start "$summary" "FAIL  selftest/hangs ("
@@ -115,7 +115,7 @@ has_start "$summary" "selftest/hangs  (program): ran past its bound of 8 s and w
 has_start "$summary" "SKIP  selftest/older: stands for Windows NT 4.0"
 has "$summary" "selftest/by_list: the list says why"
 grep -q 'failures="3"' "$junit" || fail "the JUnit file does not count 3 failures"
-grep -q '<skipped message="skipped on purpose">' "$junit" || fail "the JUnit file lacks the skip's reason"
+grep -q '<skipped message="skipped on purpose (' "$junit" || fail "the JUnit file lacks the skip's reason"
 for f in AUTOLNCH.REG AUTOLNCH.LOG; do
   cmp "$scratch/before/$f" "$windir/$f" || fail "$f is not back byte for byte"
 done

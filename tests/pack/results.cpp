@@ -42,6 +42,30 @@ const char* Word(Outcome o)
 
 } // namespace
 
+// A GoogleTest message in one line: its lines of text, then where it was raised
+// (GoogleTest puts "FILE:LINE" on a line of its own first).
+std::string OneLine(const std::string& message)
+{
+    const std::string first = FirstLine(message);
+    size_t colon = first.find_last_of(':');
+    bool place = colon != std::string::npos && colon + 1 < first.size() &&
+                 first.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    size_t next = message.find('\n');
+    if (!place || next == std::string::npos)
+        return first;
+    // The lines of text joined, their indentation dropped, within a line's length.
+    std::string text;
+    for (const std::string& raw : Split(message.substr(next + 1), '\n')) {
+        std::string line = FirstLine(raw);
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty())
+            text += (text.empty() ? "" : " / ") + line;
+    }
+    if (text.size() > 300)
+        text = text.substr(0, 297) + "...";
+    return text.empty() ? first : text + " (" + first + ")";
+}
+
 bool ReadGoogleTestXml(const std::string& xml, std::vector<CaseResult>& cases)
 {
     if (xml.find("<testsuites") == std::string::npos)
@@ -114,7 +138,7 @@ std::string Summary(const RunFacts& facts, const std::vector<ProgramResult>& pro
         for (const CaseResult& c : p.cases)
             if (c.outcome == Outcome::Failed)
                 out += p.tree + "/" + p.name + "  " + (c.suite.empty() ? c.name : c.suite + "." + c.name) + ": " +
-                       FirstLine(c.message) + "\n";
+                       OneLine(c.message) + "\n";
     out += "\n== skipped, with the reason\n";
     for (const ProgramResult& p : programs) {
         if (p.outcome == Outcome::Skipped) {
@@ -123,7 +147,7 @@ std::string Summary(const RunFacts& facts, const std::vector<ProgramResult>& pro
         }
         for (const CaseResult& c : p.cases)
             if (c.outcome == Outcome::Skipped)
-                out += p.tree + "/" + p.name + "  " + c.suite + "." + c.name + ": " + FirstLine(c.message) + "\n";
+                out += p.tree + "/" + p.name + "  " + c.suite + "." + c.name + ": " + OneLine(c.message) + "\n";
     }
     out += "\n== passed\n";
     for (const ProgramResult& p : programs)
@@ -152,7 +176,7 @@ std::string JUnitXml(const RunFacts& facts, const std::vector<ProgramResult>& pr
                 continue;
             }
             cases += ">\n      <" + std::string(c.outcome == Outcome::Failed ? "failure" : "skipped") +
-                     " message=\"" + XmlEscape(FirstLine(c.message)) + "\">" +
+                     " message=\"" + XmlEscape(OneLine(c.message)) + "\">" +
                      XmlEscape(c.message) + "</" + (c.outcome == Outcome::Failed ? "failure" : "skipped") +
                      ">\n    </testcase>\n";
         }

@@ -29,6 +29,9 @@ struct ProgramResult {
 // The cases of GoogleTest's XML output; false when the text holds no test report.
 bool ReadGoogleTestXml(const std::string& xml, std::vector<CaseResult>& cases);
 
+// A case's message in one line: GoogleTest's text, then the place it names.
+std::string OneLine(const std::string& message);
+
 struct RunFacts {
     std::string pack;        // the pack's name and version
     std::string system;      // the Windows version it ran on

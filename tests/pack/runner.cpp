@@ -299,14 +299,13 @@ void Settle(ProgramResult& result)
     for (const CaseResult& c : result.cases) {
         if (c.outcome == Outcome::Failed && result.outcome != Outcome::Failed) {
             result.outcome = Outcome::Failed;
-            result.reason = (c.suite.empty() ? c.name : c.suite + "." + c.name) + ": " +
-                            c.message.substr(0, c.message.find('\n'));
+            result.reason = (c.suite.empty() ? c.name : c.suite + "." + c.name) + ": " + OneLine(c.message);
         }
         ran = ran || c.outcome == Outcome::Passed;
     }
     if (result.outcome == Outcome::Passed && !ran && !result.cases.empty()) {
         result.outcome = Outcome::Skipped;
-        result.reason = "every test skipped itself: " + result.cases[0].message.substr(0, result.cases[0].message.find('\n'));
+        result.reason = "every test skipped itself: " + OneLine(result.cases[0].message);
     }
 }
 
