@@ -141,6 +141,60 @@ private:
     std::vector<Saved> saved_;
 };
 
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Wine reads WINEDLLOVERRIDES from the environment a process was started with from the
+// host, not from the one a Windows program hands its child; so under Wine an entry's
+// overrides (dll=n, dll=b, dll=n,b, dll=) are set for its program's file name in the
+// prefix's per-program settings for the run, as winecfg would. Windows has no such
+// overrides; a test that needs one says so there itself.
+class DllOverrides {
+public:
+    DllOverrides(const std::string& envField, const std::wstring& exe)
+    {
+        if (!UnderWine() || envField.empty())
+            return;
+        for (const std::string& item : Split(envField, '|')) {
+            if (item.compare(0, 17, "WINEDLLOVERRIDES=") != 0)
+                continue;
+            key_ = L"Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of(L'\\') + 1) + L"\\DllOverrides";
+            for (const std::string& one : Split(item.substr(17), ';')) {
+                size_t eq = one.find('=');
+                if (eq == std::string::npos)
+                    continue;
+                std::string mode = one.substr(eq + 1), words;
+                for (const std::string& m : Split(mode, ','))
+                    words += (words.empty() ? "" : ",") + std::string(m == "n" ? "native" : m == "b" ? "builtin" : "");
+                for (const std::string& dll : Split(one.substr(0, eq), ','))
+                    set_.push_back({Wide(dll), Wide(words)});
+            }
+        }
+        HKEY k = nullptr;
+        if (set_.empty() || RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                                            nullptr) != ERROR_SUCCESS)
+            return;
+        for (const auto& o : set_)
+            RegSetValueExW(k, o.first.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(o.second.c_str()),
+                           static_cast<DWORD>((o.second.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+    }
+    ~DllOverrides()
+    {
+        if (set_.empty())
+            return;
+        RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str());
+        // The program's own key too, unless it holds more.
+        RegDeleteKeyW(HKEY_CURRENT_USER, key_.substr(0, key_.find_last_of(L'\\')).c_str());
+    }
+
+private:
+    std::wstring key_;
+    std::vector<std::pair<std::wstring, std::wstring>> set_;
+};
+
 CaseResult ProgramCase(const std::string& what)
 {
     CaseResult c;
@@ -231,6 +285,7 @@ void RunGoogleTest(const Context& ctx, const std::vector<std::string>& f, const 
     const std::wstring dir = treeDir + L"\\" + Wide(f[4]);
     const std::wstring exe = treeDir + L"\\" + Wide(f[5]);
     Environment env(f[6], Utf8(treeDir), Utf8(ctx.pack + L"\\x86"));
+    DllOverrides overrides(f[6], exe);
     std::wstring line = QuoteArgument(exe);
     if (!f[7].empty())
         for (const std::string& arg : Split(f[7], '|'))
