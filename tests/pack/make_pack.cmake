@@ -2,7 +2,7 @@
 # Lays out the test pack and zips it: KVB_PACK_OUT/KVB_PACK_NAME.zip, which unpacks into
 # the folder KVB_PACK_NAME holding
 #   run-tests.cmd, kvbpackrun.exe, README.txt, VERSION.txt, LICENSE
-#   x86\tests.txt, x86\bin\...   the 32-bit tree's programs (KVB_PACK_X86)
+#   x86\tests.txt, x86\versions.txt, x86\bin\...   the 32-bit tree's programs (KVB_PACK_X86)
 #   x64\tests.txt, x64\bin\...   the 64-bit tree's (KVB_PACK_X64, when given)
 # Every program and DLL is stripped (KVB_PACK_X86_STRIP, KVB_PACK_X64_STRIP). What is no
 # test's (the demo, the benchmark, import libraries, debug files) stays out.
@@ -35,6 +35,7 @@ foreach(pair ${trees})
   file(COPY ${tree}/bin/ DESTINATION ${stage}/${arch}/bin
     PATTERN "*.a" EXCLUDE PATTERN "*.debug" EXCLUDE PATTERN "kvbdemo*" EXCLUDE PATTERN "kvbbench*" EXCLUDE)
   file(COPY_FILE ${tree}/pack/tests-${arch}.txt ${stage}/${arch}/tests.txt)
+  file(COPY_FILE ${tree}/pack/versions-${arch}.txt ${stage}/${arch}/versions.txt)
   file(GLOB_RECURSE binaries ${stage}/${arch}/bin/*.exe ${stage}/${arch}/bin/*.dll)
   foreach(binary ${binaries})
     execute_process(COMMAND ${strip} --strip-all ${binary} COMMAND_ERROR_IS_FATAL ANY)

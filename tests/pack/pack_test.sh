@@ -3,8 +3,9 @@
 # The test pack as a Windows machine gets it: packed, unpacked into a folder of its own and
 # run by its runner in a win64 prefix made for this test alone, which holds nothing of the
 # build tree (only Wine's invisible windows, which a machine with a display does not need).
-#   1. some of the suite's programs, of both trees: each passes the tests it passes in the
-#      suite's prefix; those the pack cannot run here are skipped with the reason;
+#   1. some of the suite's programs, of both trees, one of them shown Windows NT 4.0: each
+#      passes the tests it passes in the suite's prefix; those the pack cannot run here are
+#      skipped with the reason;
 #   2. the pack's own programs, on a seeded database, press log and launch list: one that
 #      fails, one that is killed and one that hangs, each after changing all of them; the
 #      runner exits non-zero, the hang ends as a failure with its child, the summary and the
@@ -48,8 +49,8 @@ has() { grep -q -F -x -- "$2" "$1" || fail "$(basename "$1") has no line \"$2\""
 has_start() { grep -q -F -- "$2" "$1" || fail "$(basename "$1") has nothing like \"$2\""; }
 
 # 1. The suite's programs, each as the suite runs it beside the pack's run of it.
-programs="x86/registration_test x64/registration_test x86/launch_test_winxp x64/crossbit_test"
-only="${programs// /,},x86/kvbreg_unwritable,x86/api_test_nt40,x86/sdk,x64/setup_msi"
+programs="x86/registration_test x64/registration_test x86/launch_test_winxp x86/api_test_nt40 x64/crossbit_test"
+only="${programs// /,},x86/kvbreg_unwritable,x86/sdk,x64/setup_msi"
 start=$(date +%s)
 run_pack --only "$only"
 rc=$?
@@ -78,7 +79,6 @@ for p in $programs; do
   fi
 done
 has_start "$summary" "SKIP  x86/kvbreg_unwritable: this system lets the runner write a read-only file"
-has_start "$summary" "SKIP  x86/api_test_nt40: stands for Windows NT 4.0"
 has_start "$summary" "SKIP  x86/sdk: installs the SDK"
 has_start "$summary" "SKIP  x64/setup_msi: builds its installers"
 [ -s "$junit" ] || fail "no JUnit file"
@@ -112,7 +112,7 @@ has_start "$summary" "FAIL  selftest/killed ("
 has_start "$summary" "selftest/killed  (program): ended with 3 and wrote no test report"
 has_start "$summary" "FAIL  selftest/hangs ("
 has_start "$summary" "selftest/hangs  (program): ran past its bound of 8 s and was ended"
-has_start "$summary" "SKIP  selftest/older: stands for Windows NT 4.0"
+has_start "$summary" "PASS  selftest/older ("
 has "$summary" "selftest/by_list: the list says why"
 grep -q 'failures="3"' "$junit" || fail "the JUnit file does not count 3 failures"
 grep -q '<skipped message="skipped on purpose (' "$junit" || fail "the JUnit file lacks the skip's reason"

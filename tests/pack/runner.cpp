@@ -195,6 +195,56 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> set_;
 };
 
+// Under Wine a program is shown the Windows version it stands for as the suite's prefix
+// shows it: the version in the prefix's per-program settings under its file name, set for
+// as long as this object lives where it was not set to that already.
+class ShownVersions {
+public:
+    ShownVersions() = default;
+    ShownVersions(const ShownVersions&) = delete;
+    ShownVersions& operator=(const ShownVersions&) = delete;
+    void Show(const std::wstring& exeName, const std::string& version, const WindowsVersion& system)
+    {
+        WindowsVersion stands;
+        if (!UnderWine() || !VersionByName(version, stands) ||
+            (stands.nineX == system.nineX && stands.stillImage == system.stillImage))
+            return;
+        const std::wstring key = L"Software\\Wine\\AppDefaults\\" + exeName;
+        const std::wstring value = Wide(version);
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                            &k, nullptr) != ERROR_SUCCESS)
+            return;
+        wchar_t now[64] = {};
+        DWORD size = sizeof now - sizeof(wchar_t), type = 0;
+        bool already = RegQueryValueExW(k, L"Version", nullptr, &type, reinterpret_cast<BYTE*>(now), &size) ==
+                           ERROR_SUCCESS && type == REG_SZ && value == now;
+        if (!already && RegSetValueExW(k, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS)
+            set_.push_back(key);
+        RegCloseKey(k);
+    }
+    ~ShownVersions()
+    {
+        for (const std::wstring& key : set_) {
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+                RegDeleteValueW(k, L"Version");
+                RegCloseKey(k);
+            }
+            RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());   // unless it holds more
+        }
+    }
+
+private:
+    std::vector<std::wstring> set_;
+};
+
+std::wstring FileName(const std::wstring& path)
+{
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
 CaseResult ProgramCase(const std::string& what)
 {
     CaseResult c;
@@ -243,6 +293,8 @@ void RunReadOnly(const Context& ctx, const std::vector<std::string>& f, const st
     const std::wstring exe = treeDir + L"\\" + Wide(f[5]);
     const std::wstring file = ctx.saved.windowsDir + L"\\" + Wide(f[6]);
     const std::string role = f[7];
+    ShownVersions shown;
+    shown.Show(FileName(exe), f[2], ctx.system);
     const ULONGLONG start = GetTickCount64();
     std::string failed = RunRole(exe, dir, log, role + "_prepare", timeout);
     if (failed.empty()) {
@@ -284,6 +336,8 @@ void RunGoogleTest(const Context& ctx, const std::vector<std::string>& f, const 
     const unsigned timeout = static_cast<unsigned>(std::max(1, std::atoi(f[3].c_str())));
     const std::wstring dir = treeDir + L"\\" + Wide(f[4]);
     const std::wstring exe = treeDir + L"\\" + Wide(f[5]);
+    ShownVersions shown;
+    shown.Show(FileName(exe), f[2], ctx.system);
     Environment env(f[6], Utf8(treeDir), Utf8(ctx.pack + L"\\x86"));
     DllOverrides overrides(f[6], exe);
     std::wstring line = QuoteArgument(exe);
@@ -319,7 +373,7 @@ void RunGoogleTest(const Context& ctx, const std::vector<std::string>& f, const 
 
 // Why a program that stands for `versionName` cannot run here, or "" when it can: it runs
 // where the system is of the family and era of the version it stands for (on Windows the
-// tests ask the system which it is).
+// tests ask the system which it is), and under Wine, which shows it that version.
 std::string VersionMismatch(const Context& ctx, const std::string& versionName)
 {
     WindowsVersion stands;
@@ -327,6 +381,8 @@ std::string VersionMismatch(const Context& ctx, const std::string& versionName)
         return "stands for a Windows version the runner does not know (\"" + versionName + "\")";
     if (stands.nineX == ctx.system.nineX && stands.stillImage == ctx.system.stillImage)
         return "";
+    if (UnderWine())
+        return "";   // Wine shows it that version (ShownVersions)
     auto kind = [](const WindowsVersion& v) {
         return std::string(v.nineX ? "of the Windows 95/98/Me family" : "of the NT family") +
                (v.stillImage ? ", with the still-image service" : ", before the still-image service");
@@ -459,6 +515,19 @@ int wmain(int argc, wchar_t** argv)
     if (trees.empty()) {
         Say("no tree folder with a tests.txt beside the runner");
         return 2;
+    }
+    // Every program's and helper's stated version (PROGRAM.exe=VERSION), for Wine to show.
+    ShownVersions helpers;
+    for (const std::wstring& tree : trees) {
+        std::string pairs;
+        ReadText(ctx.pack + L"\\" + tree + L"\\versions.txt", pairs);
+        for (std::string pair : Split(pairs, '\n')) {
+            if (!pair.empty() && pair.back() == '\r')
+                pair.pop_back();
+            size_t eq = pair.find('=');
+            if (eq != std::string::npos)
+                helpers.Show(Wide(pair.substr(0, eq)), pair.substr(eq + 1), ctx.system);
+        }
     }
     for (const std::wstring& tree : trees) {
         const std::wstring treeDir = ctx.pack + L"\\" + tree;
