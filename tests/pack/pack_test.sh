@@ -9,7 +9,8 @@
 #   2. the pack's own programs, on a seeded database, press log and launch list: one that
 #      fails, one that is killed and one that hangs, each after changing all of them; the
 #      runner exits non-zero, the hang ends as a failure with its child, the summary and the
-#      JUnit file say so, and everything is back byte for byte.
+#      JUnit file say so, and everything is back byte for byte;
+#   3. the runner itself stopped while such a program runs: its next start puts it all back.
 # usage: pack_test.sh SCRATCH CMAKE MAKE_PACK_SCRIPT SELFTEST_DIR -DKVB_PACK_...=... 
 #   (KVB_WINEPREFIX: the suite's prefix, for the suite's own run of the same programs)
 set -u
@@ -133,6 +134,33 @@ for role in killed hangs; do
   [ "$(cat "$beat")" = "$before" ] || fail "the $role program's child still runs"
 done
 [ -e "$pack/results/machine-state.bin" ] && fail "the runner left its saved state behind"
+
+# 3. A runner that is itself stopped while a program has changed everything: its next start
+#    puts the saved state back first.
+rm -f "$pack/selftest/heartbeat-hangs.txt"
+(cd "$pack" && timeout 120 wine cmd /c run-tests.cmd --only selftest/hangs </dev/null >"$scratch/stopped.log" 2>&1) &
+stopped=$!
+for ((i = 0; i < 100; i++)); do
+  [ -f "$pack/selftest/heartbeat-hangs.txt" ] && break
+  sleep 0.2
+done
+wine taskkill /f /im kvbpackrun.exe >/dev/null 2>&1 || fail "the runner could not be stopped"
+wait $stopped
+wine taskkill /f /im pack_selftest.exe >/dev/null 2>&1
+[ -e "$pack/results/machine-state.bin" ] || fail "the stopped runner left no saved state"
+cmp -s "$scratch/before/AUTOLNCH.REG" "$windir/AUTOLNCH.REG" && fail "the stopped run's program changed nothing"
+run_pack --only selftest/passes >"$scratch/restarted.log" 2>&1
+rc=$?
+grep -q "put back the database, press log and launch list that an earlier, stopped run had saved" \
+  "$scratch/restarted.log" || fail "the next run did not say it put the saved state back: $(cat "$scratch/restarted.log")"
+[ $rc = 0 ] || fail "the next run's exit code is $rc"
+for f in AUTOLNCH.REG AUTOLNCH.LOG; do
+  cmp "$scratch/before/$f" "$windir/$f" || fail "$f is not back byte for byte after the stopped run"
+done
+for view in 32 64; do
+  wine reg query "$launch_list" /reg:$view 2>&1 | cmp -s - "$scratch/before/view$view" ||
+    fail "the launch list's $view-bit view is not back as it was after the stopped run"
+done
 wineserver -k 2>/dev/null
 if [ $failed = 0 ]; then
   rm -rf "$scratch/prefix"
