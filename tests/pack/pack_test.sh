@@ -31,12 +31,14 @@ start=$(date +%s)
 rm -rf "${scratch:?}/$name"
 pack=$scratch/unpacked/$name
 echo "packed and unpacked in $(($(date +%s) - start)) s: $(stat -c %s "$scratch/$name.zip") bytes"
-if grep -l "$(dirname "$scratch")" "$pack"/*/tests.txt; then fail "a list names a path of the build tree"; fi
+if grep -l -F -e "$(dirname "$KVB_PACK_X86_BIN")" -e "$(dirname "$KVB_PACK_X64_BIN")" -e 'Z:' "$pack"/*/tests.txt; then
+  fail "a list names a path of the build trees"
+fi
 
 # The fresh prefix.
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-wineboot -i >/dev/null 2>&1
+timeout 180 wineboot -i >/dev/null 2>&1 || { echo "FAILED: the prefix could not be made"; exit 1; }
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 wineserver -w
 run_pack() {
@@ -163,7 +165,7 @@ for view in 32 64; do
 done
 wineserver -k 2>/dev/null
 if [ $failed = 0 ]; then
-  rm -rf "$scratch/prefix"
+  rm -rf "$scratch/prefix" "$scratch/unpacked" "$scratch/$name.zip"
   echo "the test pack: passed"
 fi
 exit $failed
