@@ -55,6 +55,16 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes)
     return ok;
 }
 
+std::string DaclOf(const std::wstring& path)
+{
+    DWORD need = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::string sd(need, '\0');
+    if (!need || !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, &sd[0], need, &need))
+        return "";
+    return sd;
+}
+
 std::vector<std::wstring> AutolnchNames(const std::wstring& dir)
 {
     std::vector<std::wstring> names;
@@ -229,6 +239,7 @@ bool SaveMachineState(MachineState& state, std::string& error)
                 error = Utf8(f.path) + " cannot be read (error " + std::to_string(GetLastError()) + ")";
                 return false;
             }
+            f.dacl = DaclOf(f.path);
         }
         state.files.push_back(f);
     }
@@ -265,6 +276,11 @@ bool RestoreMachineState(const MachineState& state, std::string& error)
         Clear(f.path);
         if (f.exists && !WriteWhole(f.path, f.bytes))
             problem(Utf8(f.path) + " cannot be written back (error " + std::to_string(GetLastError()) + ")");
+        // Made anew, the file has the folder's rights: its own are given back (a setup
+        // program's entry for Users, say). Wine keeps them only as mode bits.
+        if (f.exists && !f.dacl.empty())
+            SetFileSecurityW(f.path.c_str(), DACL_SECURITY_INFORMATION,
+                             const_cast<char*>(f.dacl.data()));
         if (f.exists)
             SetFileAttributesW(f.path.c_str(), f.attributes);
     }
@@ -323,7 +339,7 @@ bool RestoreMachineState(const MachineState& state, std::string& error)
 
 std::string EncodeMachineState(const MachineState& state)
 {
-    std::string out = "kvbpack-state-1";
+    std::string out = "kvbpack-state-2";
     Put(out, state.windowsDir);
     Put(out, static_cast<unsigned long>(state.files.size()));
     for (const SavedFile& f : state.files) {
@@ -331,6 +347,7 @@ std::string EncodeMachineState(const MachineState& state)
         Put(out, static_cast<unsigned long>(f.exists));
         Put(out, f.attributes);
         Put(out, f.bytes);
+        Put(out, f.dacl);
     }
     Put(out, static_cast<unsigned long>(state.others.size()));
     for (const std::wstring& name : state.others)
@@ -351,7 +368,7 @@ std::string EncodeMachineState(const MachineState& state)
 
 bool DecodeMachineState(const std::string& bytes, MachineState& state)
 {
-    const std::string magic = "kvbpack-state-1";
+    const std::string magic = "kvbpack-state-2";
     if (bytes.compare(0, magic.size(), magic) != 0)
         return false;
     Reader r{bytes, magic.size()};
@@ -363,6 +380,7 @@ bool DecodeMachineState(const std::string& bytes, MachineState& state)
         f.exists = r.Number() != 0;
         f.attributes = r.Number();
         f.bytes = r.Next();
+        f.dacl = r.Next();
         state.files.push_back(f);
     }
     for (unsigned long i = 0, n = r.Number(); r.ok && i < n; ++i)

@@ -14,6 +14,7 @@ struct SavedFile {
     bool exists = false;
     unsigned long attributes = 0;
     std::string bytes;
+    std::string dacl;   // its security descriptor's DACL part, given back when the file is made anew
 };
 
 struct SavedValue {

@@ -164,7 +164,16 @@ std::string JUnitXml(const RunFacts& facts, const std::vector<ProgramResult>& pr
     for (const ProgramResult& p : programs) {
         size_t t = 0, f = 0, s = 0;
         std::string cases;
-        for (const CaseResult& c : p.cases) {
+        std::vector<CaseResult> all = p.cases;
+        // A program skipped as a whole is one skipped case, so that CI shows its reason.
+        if (all.empty() && p.outcome == Outcome::Skipped) {
+            CaseResult skipped;
+            skipped.name = "(program)";
+            skipped.outcome = Outcome::Skipped;
+            skipped.message = p.reason;
+            all.push_back(skipped);
+        }
+        for (const CaseResult& c : all) {
             ++t;
             f += c.outcome == Outcome::Failed;
             s += c.outcome == Outcome::Skipped;
