@@ -3,7 +3,8 @@
 # The test pack as a Windows machine gets it: packed, unpacked into a folder of its own and
 # run by its runner in a win64 prefix made for this test alone, which holds nothing of the
 # build tree (only Wine's invisible windows, which a machine with a display does not need).
-#   1. some of the suite's programs, of both trees, one of them shown Windows NT 4.0: each
+#   1. some of the suite's programs, of both trees, one of them shown Windows NT 4.0, one
+#      that runs the example installers: each
 #      passes the tests it passes in the suite's prefix; those the pack cannot run here are
 #      skipped with the reason;
 #   2. the pack's own programs, on a seeded database, press log and launch list: one that
@@ -52,7 +53,9 @@ has() { grep -q -F -x -- "$2" "$1" || fail "$(basename "$1") has no line \"$2\""
 has_start() { grep -q -F -- "$2" "$1" || fail "$(basename "$1") has nothing like \"$2\""; }
 
 # 1. The suite's programs, each as the suite runs it beside the pack's run of it.
-programs="x86/registration_test x64/registration_test x86/launch_test_winxp x86/api_test_nt40 x64/crossbit_test"
+programs="x86/registration_test x64/registration_test x86/launch_test_winxp x86/api_test_nt40 x64/crossbit_test
+  x64/setup_run_test"
+programs=$(echo $programs)
 only="${programs// /,},x86/kvbreg_unwritable,x86/sdk,x64/setup_msi"
 start=$(date +%s)
 run_pack --only "$only"
