@@ -4,8 +4,9 @@
 #   run-tests.cmd, kvbpackrun.exe, README.txt, VERSION.txt, LICENSE
 #   x86\tests.txt, x86\versions.txt, x86\bin\...   the 32-bit tree's programs (KVB_PACK_X86)
 #   x64\tests.txt, x64\bin\...   the 64-bit tree's (KVB_PACK_X64, when given)
-# Every program and DLL is stripped (KVB_PACK_X86_STRIP, KVB_PACK_X64_STRIP). What is no
-# test's (the demo, the benchmark, import libraries, debug files) stays out.
+# Every program and DLL but the installers is stripped (KVB_PACK_X86_STRIP,
+# KVB_PACK_X64_STRIP). What is no test's (the demo, the benchmark, import libraries, debug
+# files) stays out.
 foreach(var KVB_PACK_SOURCE KVB_PACK_LICENSE KVB_PACK_VERSION KVB_PACK_RUNNER KVB_PACK_X86 KVB_PACK_X86_STRIP
         KVB_PACK_NAME KVB_PACK_OUT)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -37,6 +38,9 @@ foreach(pair ${trees})
   file(COPY_FILE ${tree}/pack/tests-${arch}.txt ${stage}/${arch}/tests.txt)
   file(COPY_FILE ${tree}/pack/versions-${arch}.txt ${stage}/${arch}/versions.txt)
   file(GLOB_RECURSE binaries ${stage}/${arch}/bin/*.exe ${stage}/${arch}/bin/*.dll)
+  # Not the installers in bin/setup: an NSIS installer's data follows its image, and a
+  # stripped one no longer finds it.
+  list(FILTER binaries EXCLUDE REGEX "/bin/setup/")
   foreach(binary ${binaries})
     execute_process(COMMAND ${strip} --strip-all ${binary} COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
