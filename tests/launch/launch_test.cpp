@@ -22,10 +22,12 @@ bool InStillImageList(const std::string& name)
 }
 
 // The command line by which the scanning application is installed: it logs to `log`. The
-// application's copy runs as the same Windows version as this test.
+// application's copy stands for a Windows version of this test's era (on Windows, where
+// the system answers for every copy, any copy runs as the system it is on).
 std::string ScanAppCommand(const std::string& log, const std::string& name)
 {
-    return "\"" + HelperPath("scanapp_" + StatedWindowsVersion()) + "\" \"" + log + "\" \"" + name + "\"";
+    const std::string copy = TestRunsInStillImageEra() ? "scanapp_winxp" : "scanapp_nt40";
+    return "\"" + HelperPath(copy) + "\" \"" + log + "\" \"" + name + "\"";
 }
 
 class Launch : public testing::Test {

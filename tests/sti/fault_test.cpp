@@ -7,6 +7,7 @@
 // are looked at once per process, by a second copy of the program.
 #include "kvbreg32.h"
 #include "support/files.h"
+#include "support/links.h"
 #include "support/processes.h"
 #include "support/shared_objects.h"
 #include "support/test_main.h"
@@ -46,6 +47,9 @@ class FakeService : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (WhatIsBeside() == Beside::NoLibrary && !UnderWine())
+            GTEST_SKIP() << "Windows always has System32\\sti.dll: only Wine's override sti=n leaves the library "
+                            "nothing to load";
         log_ = TempPath("sti");
         SetEnvironmentVariableA("KVB_STI_LOG", log_.c_str());
         WriteDb(InitialDb());

@@ -8,26 +8,74 @@ namespace kt {
 
 namespace {
 
-std::string VersionValue(const std::string& key)
+bool VersionValue(const std::string& key, std::string& out)
 {
     HKEY k = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
-        return "";
+        return false;
     char value[64] = {};
     DWORD size = sizeof value - 1;
     DWORD type = 0;
     LONG rc = RegQueryValueExA(k, "Version", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(k);
-    return rc == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
+    if (rc != ERROR_SUCCESS || type != REG_SZ)
+        return false;
+    out = value;
+    return true;
+}
+
+// The version the system reports to this program, by Wine's name for it. RtlGetVersion
+// answers with the true version on Windows (GetVersionEx answers a program without a
+// manifest with Windows 8 from 8.1 on) and, under Wine, with the version Wine shows this
+// program; Windows 9x has no RtlGetVersion, and GetVersionEx tells the truth there.
+std::string SystemWindowsVersion()
+{
+    OSVERSIONINFOEXW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+    if (!rtlGetVersion || rtlGetVersion(&info) != 0) {
+        OSVERSIONINFOA a = {};
+        a.dwOSVersionInfoSize = sizeof a;
+        if (!GetVersionExA(&a))
+            return "";
+        info.dwMajorVersion = a.dwMajorVersion;
+        info.dwMinorVersion = a.dwMinorVersion;
+        info.dwBuildNumber = a.dwBuildNumber;
+        info.dwPlatformId = a.dwPlatformId;
+    }
+    const DWORD v = info.dwMajorVersion * 100 + info.dwMinorVersion;
+    if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return v < 410 ? "win95" : v < 490 ? "win98" : "winme";
+    if (info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        return "";
+    struct Named { DWORD version; const char* name; };
+    static const Named nt[] = {{351, "nt351"}, {400, "nt40"}, {500, "win2k"}, {501, "winxp"}, {502, "win2003"},
+                               {600, "vista"}, {601, "win7"}, {602, "win8"}, {603, "win81"}};
+    for (const Named& n : nt)
+        if (v == n.version)
+            return n.name;
+    if (info.dwMajorVersion == 10)
+        return (info.dwBuildNumber & 0xFFFF) >= 22000 ? "win11" : "win10";
+    return "";
 }
 
 } // namespace
 
 std::string StatedWindowsVersion()
 {
+    // Only the suite's own prefix holds a default version; there each program's version is
+    // the one the build stated for it. Anywhere else (Windows, or a prefix made without the
+    // suite, as the test pack's) the system is asked.
+    std::string fallback;
+    if (!VersionValue("Software\\Wine", fallback))
+        return SystemWindowsVersion();
     const std::string exe = ExePath();
-    const std::string version = VersionValue("Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1));
-    return version.empty() ? VersionValue("Software\\Wine") : version;
+    std::string version;
+    return VersionValue("Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1), version)
+               ? version
+               : fallback;
 }
 
 bool TestRunsInStillImageEra()
@@ -37,7 +85,7 @@ bool TestRunsInStillImageEra()
         if (version == before)
             return false;
     for (const char* in : {"win98", "winme", "win2k", "winxp", "winxp64", "win2003", "vista", "win2008", "win7",
-                           "win2008r2", "win8", "win81", "win10"})
+                           "win2008r2", "win8", "win81", "win10", "win11"})
         if (version == in)
             return true;
     ADD_FAILURE() << "no Windows version known for this program (\"" << version
