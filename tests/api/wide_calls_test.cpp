@@ -10,6 +10,7 @@
 #include "support/same_db.h"
 #include "support/test_main.h"
 #include "support/windows.h"
+#include "support/wide_text.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -22,22 +23,6 @@ namespace {
 const std::wstring kJapanese = L"\u30b9\u30ad\u30e3\u30f3";
 const std::wstring kRoot = L"C:\\kvbwide";
 const std::string kLog = "C:\\kvbwide\\press.log";
-
-std::wstring Wide(const std::string& text)
-{
-    std::wstring wide(text.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? n - 1 : 0);
-    return wide;
-}
-
-std::string Ansi(const std::wstring& text)
-{
-    std::string ansi(text.size() * 4 + 1, '\0');
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
-    ansi.resize(n > 0 ? n - 1 : 0);
-    return ansi;
-}
 
 // The tests' scanning application, copied into a folder whose name the code page lacks.
 std::wstring ProgramUnderJapaneseFolder()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "system.h"
+#include "support/system_version.h"
 #include <windows.h>
 
 namespace pack {
@@ -41,20 +42,8 @@ bool SixtyFourBitWindows()
 
 WindowsVersion SystemVersion()
 {
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof info;
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
-    if (!rtlGetVersion || rtlGetVersion(&info) != 0) {
-        OSVERSIONINFOA a = {};
-        a.dwOSVersionInfoSize = sizeof a;
-        GetVersionExA(&a);
-        info.dwMajorVersion = a.dwMajorVersion;
-        info.dwMinorVersion = a.dwMinorVersion;
-        info.dwBuildNumber = a.dwBuildNumber & 0xFFFF;
-        info.dwPlatformId = a.dwPlatformId;
-    }
+    OSVERSIONINFOEXW info;
+    kt::ReportedSystemVersion(info);
     WindowsVersion v;
     const DWORD n = info.dwMajorVersion * 100 + info.dwMinorVersion;
     v.nineX = info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/era.h"
 #include "support/files.h"
+#include "support/system_version.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -24,27 +25,12 @@ bool VersionValue(const std::string& key, std::string& out)
     return true;
 }
 
-// The version the system reports to this program, by Wine's name for it. RtlGetVersion
-// answers with the true version on Windows (GetVersionEx answers a program without a
-// manifest with Windows 8 from 8.1 on) and, under Wine, with the version Wine shows this
-// program; Windows 9x has no RtlGetVersion, and GetVersionEx tells the truth there.
+// The version the system reports to this program, by Wine's name for it.
 std::string SystemWindowsVersion()
 {
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof info;
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
-    if (!rtlGetVersion || rtlGetVersion(&info) != 0) {
-        OSVERSIONINFOA a = {};
-        a.dwOSVersionInfoSize = sizeof a;
-        if (!GetVersionExA(&a))
-            return "";
-        info.dwMajorVersion = a.dwMajorVersion;
-        info.dwMinorVersion = a.dwMinorVersion;
-        info.dwBuildNumber = a.dwBuildNumber;
-        info.dwPlatformId = a.dwPlatformId;
-    }
+    OSVERSIONINFOEXW info;
+    if (!ReportedSystemVersion(info))
+        return "";
     const DWORD v = info.dwMajorVersion * 100 + info.dwMinorVersion;
     if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
         return v < 410 ? "win95" : v < 490 ? "win98" : "winme";

@@ -9,6 +9,7 @@
 #include "support/processes.h"
 #include "support/still_image_list.h"
 #include "support/tool_run.h"
+#include "support/wide_text.h"
 #include <gtest/gtest.h>
 #include <aclapi.h>
 #include <algorithm>
@@ -19,22 +20,6 @@ namespace {
 
 const std::wstring kJapanese = L"\u30b9\u30ad\u30e3\u30f3";
 const std::string kLog = "C:\\kvbpaths\\press.log";
-
-std::wstring Wide(const std::string& text)
-{
-    std::wstring wide(text.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? n - 1 : 0);
-    return wide;
-}
-
-std::string Ansi(const std::wstring& text)
-{
-    std::string ansi(text.size() * 4 + 1, '\0');
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
-    ansi.resize(n > 0 ? n - 1 : 0);
-    return ansi;
-}
 
 // Every user (Everyone) given full control of the file or folder: under Wine the Unix mode
 // bits for others.
