@@ -51,5 +51,7 @@ std::string HelperPath(const std::string& name);
 // A fresh, empty path in the temporary folder, unique to this process.
 std::string TempPath(const std::string& tag);
 std::vector<std::string> ReadLines(const std::string& path);
+// The file's index on its volume (which a rename keeps and a new file does not share).
+bool FileIndex(const std::string& path, ULONGLONG& index);
 
 } // namespace kt

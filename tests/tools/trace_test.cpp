@@ -75,18 +75,6 @@ bool ReplacesAFileHeldOpen()
     return replaced;
 }
 
-bool FileIndex(const std::string& path, ULONGLONG& index)
-{
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    index = static_cast<ULONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-    return ok;
-}
-
 // The library's own lock-free readers share deletion, so that one of them holding the file
 // never turns a removal into a rewrite in place: the new file is moved over the one it
 // holds, and the reader goes on reading the file it opened.

@@ -59,18 +59,6 @@ DaclFacts FactsOf(const std::string& path)
     return facts;
 }
 
-bool FileIndex(const std::string& path, ULONGLONG& index)
-{
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    index = static_cast<ULONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-    return ok;
-}
-
 // Runs `line` at low integrity (a copy of this process's token lowered) and waits for it
 // within the bound; its exit code, or ~0u when it could not be started or did not end.
 DWORD RunAtLowIntegrity(const std::string& line, DWORD timeoutMs)
