@@ -4,9 +4,11 @@
 #   run-tests.cmd, kvbpackrun.exe, README.txt, VERSION.txt, LICENSE
 #   x86\tests.txt, x86\versions.txt, x86\bin\...   the 32-bit tree's programs (KVB_PACK_X86)
 #   x64\tests.txt, x64\bin\...   the 64-bit tree's (KVB_PACK_X64, when given)
-# Every program and DLL but the installers is stripped (KVB_PACK_X86_STRIP,
-# KVB_PACK_X64_STRIP). What is no test's (the demo, the benchmark, import libraries, debug
-# files) stays out.
+# The files that ship (kvbreg32.dll, kvbreg.exe, kvbenrol.exe, and the copies of them beside
+# the fake sti.dll) go in as the build left them, byte for byte the ones the suite tested,
+# each with its PDB beside it where the tree has one; every other program and DLL but the
+# installers is stripped (KVB_PACK_X86_STRIP, KVB_PACK_X64_STRIP). What is no test's (the
+# demo, the benchmark, import libraries, other debug files) stays out.
 foreach(var KVB_PACK_SOURCE KVB_PACK_LICENSE KVB_PACK_VERSION KVB_PACK_RUNNER KVB_PACK_X86 KVB_PACK_X86_STRIP
         KVB_PACK_NAME KVB_PACK_OUT)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -34,7 +36,17 @@ foreach(pair ${trees})
     message(FATAL_ERROR "the ${arch} tree ${tree} is not built with its tests: run scripts/build.sh first")
   endif()
   file(COPY ${tree}/bin/ DESTINATION ${stage}/${arch}/bin
-    PATTERN "*.a" EXCLUDE PATTERN "*.debug" EXCLUDE PATTERN "kvbdemo*" EXCLUDE PATTERN "kvbbench*" EXCLUDE)
+    PATTERN "*.a" EXCLUDE PATTERN "*.debug" EXCLUDE PATTERN "*.pdb" EXCLUDE PATTERN "kvbdemo*" EXCLUDE
+    PATTERN "kvbbench*" EXCLUDE)
+  set(shipped_hashes "")
+  foreach(shipped kvbreg32.dll kvbreg.exe kvbenrol.exe)
+    file(SHA256 ${tree}/bin/${shipped} hash)
+    list(APPEND shipped_hashes ${hash})
+    string(REGEX REPLACE "\\.[a-z]+$" ".pdb" pdb ${shipped})
+    if(EXISTS ${tree}/bin/${pdb})
+      file(COPY_FILE ${tree}/bin/${pdb} ${stage}/${arch}/bin/${pdb})
+    endif()
+  endforeach()
   file(COPY_FILE ${tree}/pack/tests-${arch}.txt ${stage}/${arch}/tests.txt)
   file(COPY_FILE ${tree}/pack/versions-${arch}.txt ${stage}/${arch}/versions.txt)
   file(GLOB_RECURSE binaries ${stage}/${arch}/bin/*.exe ${stage}/${arch}/bin/*.dll)
@@ -42,7 +54,13 @@ foreach(pair ${trees})
   # stripped one no longer finds it.
   list(FILTER binaries EXCLUDE REGEX "/bin/setup/")
   foreach(binary ${binaries})
-    execute_process(COMMAND ${strip} --strip-all ${binary} COMMAND_ERROR_IS_FATAL ANY)
+    # A strip would rewrite a shipped file (its checksum, and with a signature its
+    # certificate table), so that the pack no longer held what ships.
+    file(SHA256 ${binary} hash)
+    list(FIND shipped_hashes ${hash} at)
+    if(at EQUAL -1)
+      execute_process(COMMAND ${strip} --strip-all ${binary} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
   endforeach()
 endforeach()
 

@@ -35,6 +35,20 @@ echo "packed and unpacked in $(($(date +%s) - start)) s: $(stat -c %s "$scratch/
 if grep -l -F -e "$(dirname "$KVB_PACK_X86_BIN")" -e "$(dirname "$KVB_PACK_X64_BIN")" -e 'Z:' "$pack"/*/tests.txt; then
   fail "a list names a path of the build trees"
 fi
+# What ships is in the pack as the trees left it, byte for byte, with its PDB where the tree
+# has one; no other PDB is.
+for tree in x86 x64; do
+  case $tree in x86) bin=${KVB_PACK_X86_BIN} ;; *) bin=${KVB_PACK_X64_BIN} ;; esac
+  for f in kvbreg32.dll kvbreg.exe kvbenrol.exe; do
+    cmp "$bin/$f" "$pack/$tree/bin/$f" || fail "$tree/bin/$f is not the tree's own"
+    pdb=${f%.*}.pdb
+    if [ -e "$bin/$pdb" ]; then
+      cmp "$bin/$pdb" "$pack/$tree/bin/$pdb" || fail "$tree/bin/$pdb is not the tree's own"
+    fi
+  done
+done
+others=$(cd "$pack" && find . -iname '*.pdb' | grep -v -E '^\./x(86|64)/bin/(kvbreg32|kvbreg|kvbenrol)\.pdb$')
+[ -z "$others" ] || fail "the pack holds other PDBs: $others"
 
 # The fresh prefix.
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
