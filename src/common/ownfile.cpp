@@ -76,17 +76,79 @@ bool NoSecurityHere(DWORD error)
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
 }
 
+// The open file's attributes and the time of its last change (0 where the system has
+// no query by handle for it, before Vista): the one small query by handle that gives both.
+bool AttributesAndChange(HANDLE file, DWORD& attributes, LONGLONG& changed)
+{
+    auto query = Optional().getFileInformationByHandleEx;
+    changed = 0;
+    if (!query) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(file, &info))
+            return false;
+        attributes = info.dwFileAttributes;
+        return true;
+    }
+    FILE_BASIC_INFO basic = {};
+    if (!query(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    attributes = basic.FileAttributes;
+    changed = basic.ChangeTime.QuadPart;
+    return true;
+}
+
+// The file's index on its volume; false where the system does not say.
+bool FileIndex(HANDLE file, ULONGLONG& index)
+{
+    struct {
+        ULONG_PTR status;   // or a pointer: the union an IO_STATUS_BLOCK begins with
+        ULONG_PTR information;
+    } io = {};
+    LARGE_INTEGER internal = {};   // FILE_INTERNAL_INFORMATION
+    constexpr ULONG kFileInternalInformation = 6;
+    auto query = Optional().ntQueryInformationFile;
+    if (!query || query(file, &io, &internal, sizeof internal, kFileInternalInformation) < 0)
+        return false;
+    index = static_cast<ULONGLONG>(internal.QuadPart);
+    return true;
+}
+
+// Whether the open file is what `seen` noted as this process last closed it: the same
+// index, changed at the same moment. On Windows the name was opened without following a
+// reparse point, in the one folder of ours, on that folder's volume, where an index names
+// one file at a time; the file found there as itself before is found as itself now.
+// Where a host's symbolic link is followed (Wine), a link put at the name since takes the
+// file's name away from it (a rename or a delete), which changes the file's change time,
+// and a file of a reused index was made, and so changed, later; neither passes.
+bool SeenAsClosed(const OwnFileSeen& seen, ULONGLONG index, LONGLONG changed)
+{
+    return seen.state == OwnFileSeen::Closed && changed != 0 && seen.index == index && seen.changed == changed;
+}
+
 // Whether the open file is a plain file reached as itself at `path` (see OpenOwnFile).
 // Its other names do not count: only administrators make names in the Windows directory,
 // and a second name a user made elsewhere writes the same file, which is harmless.
-bool IsOwnPlainFile(HANDLE file, const char* path)
+bool IsOwnPlainFile(HANDLE file, const char* path, OwnFileSeen* seen)
 {
-    DWORD attributes = 0, names = 0;
-    if (!AttributesAndNames(file, attributes, names))
+    DWORD attributes = 0;
+    LONGLONG changed = 0;
+    ULONGLONG index = 0;
+    bool indexed = seen && FileIndex(file, index);
+    OwnFileSeen before = {};
+    if (seen) {
+        before = *seen;
+        seen->state = OwnFileSeen::None;
+    }
+    if (!AttributesAndChange(file, attributes, changed))
         return false;
     if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return ResolvesToItsPath(file, path);
+    bool itself = (indexed && SeenAsClosed(before, index, changed)) || ResolvesToItsPath(file, path);
+    if (itself && indexed) {
+        seen->index = index;
+        seen->state = OwnFileSeen::Opened;
+    }
+    return itself;
 }
 
 } // namespace
@@ -120,16 +182,30 @@ bool ReachedAsItself(HANDLE file, const char* path)
     return ResolvesToItsPath(file, path);
 }
 
-HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share)
+HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share, OwnFileSeen* seen)
 {
     HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE || IsOwnPlainFile(h, path))
+    if (h == INVALID_HANDLE_VALUE) {
+        if (seen)
+            seen->state = OwnFileSeen::None;
+        return h;
+    }
+    if (IsOwnPlainFile(h, path, seen))
         return h;
     CloseHandle(h);
     OutputDebugStringA("kvbreg32: a name of ours is a link or another file's second name; it is left alone\n");
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return INVALID_HANDLE_VALUE;
+}
+
+void NoteOwnFileClosing(HANDLE file, OwnFileSeen& seen)
+{
+    DWORD attributes = 0;
+    LONGLONG changed = 0;
+    bool noted = seen.state == OwnFileSeen::Opened && AttributesAndChange(file, attributes, changed) && changed != 0;
+    seen.changed = changed;
+    seen.state = noted ? OwnFileSeen::Closed : OwnFileSeen::None;
 }
 
 HANDLE CreateOwnFile(const char* path, DWORD access)

@@ -14,6 +14,9 @@ namespace {
 
 using LogHandle = FileHandle;
 
+// The log as this process last closed it after a write, for the next open (under the lock).
+OwnFileSeen g_logSeen;
+
 // The header's state; false when the file could not be read at all, which says nothing
 // of what it holds.
 bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
@@ -109,7 +112,7 @@ bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
 HANDLE OpenLog(DWORD& error)
 {
     const char* path = PressLogPath();
-    HANDLE h = path ? OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE, kShareAll) : INVALID_HANDLE_VALUE;
+    HANDLE h = path ? OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE, kShareAll, &g_logSeen) : INVALID_HANDLE_VALUE;
     error = h != INVALID_HANDLE_VALUE ? 0 : path ? GetLastError() : ERROR_PATH_NOT_FOUND;
     return h;
 }
@@ -142,8 +145,11 @@ DWORD AppendPressEntry(PressLogEntry& entry)
                        GetLastError());
             return 0;
         }
-        if (state == LogState::Usable)
-            return WriteNextEntry(log.get(), header, entry);
+        if (state == LogState::Usable) {
+            DWORD number = WriteNextEntry(log.get(), header, entry);
+            NoteOwnFileClosing(log.get(), g_logSeen);
+            return number;
+        }
         // A later version's log may have a layout of its own: it is not ours to judge or wipe.
         if (state == LogState::Newer) {
             OutputDebugStringA("kvbreg32: the press log is of a later version; it is left as it is and this press is "
@@ -176,7 +182,9 @@ bool RewritePressEntry(PressLogEntry& entry)
         there.ProcessId != entry.ProcessId || CompareFileTime(&there.Time, &entry.Time) != 0)
         return false;
     SealLogEntry(entry);
-    return WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
+    bool written = WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
+    NoteOwnFileClosing(log.get(), g_logSeen);
+    return written;
 }
 
 bool CreatePressLog()
