@@ -17,9 +17,11 @@ bool FinalPath(GetFinalPathFn call, HANDLE h, WCHAR (&out)[kLongPath])
 }
 
 // The folder's resolved path, asked for once per process: every file of ours lies in the
-// one Windows directory, and resolving it costs an open.
+// one Windows directory, and resolving it costs an open. The folder stays open from then
+// on: the time it last changed says whether any name in it was made, removed or renamed.
 char g_folder[MAX_PATH];
 WCHAR g_resolvedFolder[kLongPath];
+HANDLE g_folderHandle = INVALID_HANDLE_VALUE;
 volatile LONG g_folderState;   // 0 not asked, 1 published, 2 being published
 
 bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPath])
@@ -32,13 +34,43 @@ bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPa
     if (dir == INVALID_HANDLE_VALUE)
         return false;
     bool resolved = FinalPath(call, dir, out);
-    CloseHandle(dir);
     if (resolved && lstrlenA(folder) < MAX_PATH && InterlockedCompareExchange(&g_folderState, 2, 0) == 0) {
         lstrcpynA(g_folder, folder, MAX_PATH);
         CopyMemory(g_resolvedFolder, out, sizeof out);
+        g_folderHandle = dir;
+        dir = INVALID_HANDLE_VALUE;
         InterlockedExchange(&g_folderState, 1);
     }
+    if (dir != INVALID_HANDLE_VALUE)
+        CloseHandle(dir);
     return resolved;
+}
+
+// The folder of `path` without its last backslash ("C:\" for a drive's root), and where
+// the name in it begins; false when the path has no folder that fits.
+bool SplitPath(const char* path, char (&folder)[MAX_PATH], int& nameAt)
+{
+    int slash = lstrlenA(path);
+    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
+        --slash;
+    if (slash == 0 || slash >= MAX_PATH)
+        return false;
+    lstrcpynA(folder, path, slash);
+    if (slash == 3 && folder[1] == ':')
+        lstrcpynA(folder, path, slash + 1);
+    nameAt = slash;
+    return true;
+}
+
+// When the published folder is `folder`: the time it last changed; else 0.
+LONGLONG FolderChangeTime(const char* folder)
+{
+    auto query = Optional().getFileInformationByHandleEx;
+    FILE_BASIC_INFO basic = {};
+    if (!query || g_folderState != 1 || lstrcmpiA(g_folder, folder) != 0 ||
+        !query(g_folderHandle, FileBasicInfo, &basic, sizeof basic))
+        return 0;
+    return basic.ChangeTime.QuadPart;
 }
 
 // The open file resolves to `path`'s own name in `path`'s resolved folder: no link on the
@@ -48,16 +80,10 @@ bool ResolvesToItsPath(HANDLE file, const char* path)
     GetFinalPathFn call = Optional().getFinalPathNameByHandleW;
     if (!call)
         return true;
-    int length = lstrlenA(path);
-    int slash = length;
-    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
-        --slash;
-    if (slash == 0 || slash >= MAX_PATH)
-        return false;
     char folder[MAX_PATH];
-    lstrcpynA(folder, path, slash);   // the folder without its last backslash
-    if (slash == 3 && folder[1] == ':')
-        lstrcpynA(folder, path, slash + 1);   // a drive's root keeps it: "C:\"
+    int slash = 0;
+    if (!SplitPath(path, folder, slash))
+        return false;
     WCHAR expected[kLongPath + MAX_PATH], seen[kLongPath];
     WCHAR resolvedFolder[kLongPath];
     if (!ResolveFolder(call, folder, resolvedFolder) || !FinalPath(call, file, seen))
@@ -76,12 +102,11 @@ bool NoSecurityHere(DWORD error)
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
 }
 
-// The open file's attributes and the time of its last change (0 where the system has
-// no query by handle for it, before Vista): the one small query by handle that gives both.
-bool AttributesAndChange(HANDLE file, DWORD& attributes, LONGLONG& changed)
+// The open file's attributes, by the one small query by handle of Vista and later that
+// looks at the file alone; before Vista by the classic one.
+bool Attributes(HANDLE file, DWORD& attributes)
 {
     auto query = Optional().getFileInformationByHandleEx;
-    changed = 0;
     if (!query) {
         BY_HANDLE_FILE_INFORMATION info;
         if (!GetFileInformationByHandle(file, &info))
@@ -93,7 +118,6 @@ bool AttributesAndChange(HANDLE file, DWORD& attributes, LONGLONG& changed)
     if (!query(file, FileBasicInfo, &basic, sizeof basic))
         return false;
     attributes = basic.FileAttributes;
-    changed = basic.ChangeTime.QuadPart;
     return true;
 }
 
@@ -113,16 +137,16 @@ bool FileIndex(HANDLE file, ULONGLONG& index)
     return true;
 }
 
-// Whether the open file is what `seen` noted as this process last closed it: the same
-// index, changed at the same moment. On Windows the name was opened without following a
-// reparse point, in the one folder of ours, on that folder's volume, where an index names
-// one file at a time; the file found there as itself before is found as itself now.
-// Where a host's symbolic link is followed (Wine), a link put at the name since takes the
-// file's name away from it (a rename or a delete), which changes the file's change time,
-// and a file of a reused index was made, and so changed, later; neither passes.
-bool SeenAsClosed(const OwnFileSeen& seen, ULONGLONG index, LONGLONG changed)
+// Whether the open file is the one `seen` found reached as itself at the same name: the
+// same index, and no name in the folder made, removed or renamed since. The name was
+// opened without following a reparse point, in the one folder of ours, on that folder's
+// volume, where an index names one file at a time. A link put at the name since (a host's
+// symbolic link, which Wine follows) changed the folder, and so did a file of a reused
+// index, which the old one's removal from the folder made possible: neither passes.
+bool FoundAsBefore(const OwnFileSeen& seen, ULONGLONG index, LONGLONG folderChanged)
 {
-    return seen.state == OwnFileSeen::Closed && changed != 0 && seen.index == index && seen.changed == changed;
+    return seen.state == OwnFileSeen::Found && folderChanged != 0 && seen.index == index &&
+           seen.folderChanged == folderChanged;
 }
 
 // Whether the open file is a plain file reached as itself at `path` (see OpenOwnFile).
@@ -130,25 +154,29 @@ bool SeenAsClosed(const OwnFileSeen& seen, ULONGLONG index, LONGLONG changed)
 // and a second name a user made elsewhere writes the same file, which is harmless.
 bool IsOwnPlainFile(HANDLE file, const char* path, OwnFileSeen* seen)
 {
-    DWORD attributes = 0;
-    LONGLONG changed = 0;
     ULONGLONG index = 0;
-    bool indexed = seen && FileIndex(file, index);
+    LONGLONG folderChanged = 0;
+    char folder[MAX_PATH];
+    int nameAt = 0;
+    // The folder's time before the path is resolved: a change after it shows at the next open.
+    if (seen && FileIndex(file, index) && SplitPath(path, folder, nameAt))
+        folderChanged = FolderChangeTime(folder);
     OwnFileSeen before = {};
     if (seen) {
         before = *seen;
         seen->state = OwnFileSeen::None;
     }
-    if (!AttributesAndChange(file, attributes, changed))
+    DWORD attributes = 0;
+    if (!Attributes(file, attributes) || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    if (!FoundAsBefore(before, index, folderChanged) && !ResolvesToItsPath(file, path))
         return false;
-    bool itself = (indexed && SeenAsClosed(before, index, changed)) || ResolvesToItsPath(file, path);
-    if (itself && indexed) {
+    if (seen && folderChanged != 0) {
         seen->index = index;
-        seen->state = OwnFileSeen::Opened;
+        seen->folderChanged = folderChanged;
+        seen->state = OwnFileSeen::Found;
     }
-    return itself;
+    return true;
 }
 
 } // namespace
@@ -199,13 +227,13 @@ HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share, OwnFileSeen* see
     return INVALID_HANDLE_VALUE;
 }
 
-void NoteOwnFileClosing(HANDLE file, OwnFileSeen& seen)
+void CloseKeptFolder()
 {
-    DWORD attributes = 0;
-    LONGLONG changed = 0;
-    bool noted = seen.state == OwnFileSeen::Opened && AttributesAndChange(file, attributes, changed) && changed != 0;
-    seen.changed = changed;
-    seen.state = noted ? OwnFileSeen::Closed : OwnFileSeen::None;
+    if (InterlockedCompareExchange(&g_folderState, 2, 1) != 1)
+        return;
+    CloseHandle(g_folderHandle);
+    g_folderHandle = INVALID_HANDLE_VALUE;
+    InterlockedExchange(&g_folderState, 0);
 }
 
 HANDLE CreateOwnFile(const char* path, DWORD access)

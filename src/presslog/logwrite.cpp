@@ -14,7 +14,7 @@ namespace {
 
 using LogHandle = FileHandle;
 
-// The log as this process last closed it after a write, for the next open (under the lock).
+// The log as this process's last open found it, for the next one (under the lock).
 OwnFileSeen g_logSeen;
 
 // The header's state; false when the file could not be read at all, which says nothing
@@ -145,11 +145,8 @@ DWORD AppendPressEntry(PressLogEntry& entry)
                        GetLastError());
             return 0;
         }
-        if (state == LogState::Usable) {
-            DWORD number = WriteNextEntry(log.get(), header, entry);
-            NoteOwnFileClosing(log.get(), g_logSeen);
-            return number;
-        }
+        if (state == LogState::Usable)
+            return WriteNextEntry(log.get(), header, entry);
         // A later version's log may have a layout of its own: it is not ours to judge or wipe.
         if (state == LogState::Newer) {
             OutputDebugStringA("kvbreg32: the press log is of a later version; it is left as it is and this press is "
@@ -182,9 +179,7 @@ bool RewritePressEntry(PressLogEntry& entry)
         there.ProcessId != entry.ProcessId || CompareFileTime(&there.Time, &entry.Time) != 0)
         return false;
     SealLogEntry(entry);
-    bool written = WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
-    NoteOwnFileClosing(log.get(), g_logSeen);
-    return written;
+    return WriteAt(log.get(), LogEntryOffset(slot), &entry, sizeof entry);
 }
 
 bool CreatePressLog()

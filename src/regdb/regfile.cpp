@@ -16,7 +16,7 @@ namespace {
 HANDLE volatile g_writeHandle = INVALID_HANDLE_VALUE;
 volatile LONG g_writeHandleReadFailed;
 DWORD g_readError;   // the failed read's error, for the trace
-// The database as the last write handle left it, for the next write open (under the lock).
+// The database as this process's last write open found it, for the next one (under the lock).
 OwnFileSeen g_dbSeen;
 
 void NoteReadFailure(HANDLE h)
@@ -171,15 +171,6 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
     ForgetReadFailure(h);
     TrimPastCount(h);
     return h;
-}
-
-void NoteRegDbClosing(HANDLE h)
-{
-    // The write handle's close, once: a later handle of the same value is no write handle.
-    // A failed read stays noted (WriteHandleReadFailed) until the next write open.
-    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_writeHandle), INVALID_HANDLE_VALUE,
-                                          h) == h)
-        NoteOwnFileClosing(h, g_dbSeen);
 }
 
 bool WriteHandleReadFailed()

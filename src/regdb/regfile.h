@@ -11,29 +11,7 @@
 
 namespace kvb {
 
-// Called by RegDbHandle as it closes: a handle OpenRegDBToWrite gave notes what the file
-// looks like, so that the process's next write open knows it as the file found as itself.
-void NoteRegDbClosing(HANDLE h);
-
-// The database's handle: a FileHandle that notes the file as it closes.
-class RegDbHandle : public FileHandle {
-public:
-    explicit RegDbHandle(HANDLE h) : FileHandle(h) {}
-    ~RegDbHandle() { Close(); }
-    RegDbHandle(const RegDbHandle&) = delete;
-    RegDbHandle& operator=(const RegDbHandle&) = delete;
-    void Close()
-    {
-        if (valid())
-            NoteRegDbClosing(get());
-        FileHandle::Close();
-    }
-    void Reset(HANDLE h)
-    {
-        Close();
-        FileHandle::Reset(h);
-    }
-};
+using RegDbHandle = FileHandle;
 
 // Opens the file for reading, with or without the lock. A missing file is created first,
 // with its initial contents, under the lock (taken here, within the deadline): the 280
