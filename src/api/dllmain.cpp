@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "common/ownfile.h"
 #include "launch/handover.h"
 #include "launch/starting_copy.h"
 #include "presslog/loglock.h"
@@ -22,6 +23,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         kvb::CloseRegDbLock();
         kvb::ClosePressLogLock();
         kvb::FreeKeptWindow();
+        kvb::CloseKeptFolder();
         break;
     default:
         break;

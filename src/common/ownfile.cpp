@@ -17,9 +17,11 @@ bool FinalPath(GetFinalPathFn call, HANDLE h, WCHAR (&out)[kLongPath])
 }
 
 // The folder's resolved path, asked for once per process: every file of ours lies in the
-// one Windows directory, and resolving it costs an open.
+// one Windows directory, and resolving it costs an open. The folder stays open from then
+// on: the time it last changed says whether any name in it was made, removed or renamed.
 char g_folder[MAX_PATH];
 WCHAR g_resolvedFolder[kLongPath];
+HANDLE g_folderHandle = INVALID_HANDLE_VALUE;
 volatile LONG g_folderState;   // 0 not asked, 1 published, 2 being published
 
 bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPath])
@@ -32,13 +34,43 @@ bool ResolveFolder(GetFinalPathFn call, const char* folder, WCHAR (&out)[kLongPa
     if (dir == INVALID_HANDLE_VALUE)
         return false;
     bool resolved = FinalPath(call, dir, out);
-    CloseHandle(dir);
     if (resolved && lstrlenA(folder) < MAX_PATH && InterlockedCompareExchange(&g_folderState, 2, 0) == 0) {
         lstrcpynA(g_folder, folder, MAX_PATH);
         CopyMemory(g_resolvedFolder, out, sizeof out);
+        g_folderHandle = dir;
+        dir = INVALID_HANDLE_VALUE;
         InterlockedExchange(&g_folderState, 1);
     }
+    if (dir != INVALID_HANDLE_VALUE)
+        CloseHandle(dir);
     return resolved;
+}
+
+// The folder of `path` without its last backslash ("C:\" for a drive's root), and where
+// the name in it begins; false when the path has no folder that fits.
+bool SplitPath(const char* path, char (&folder)[MAX_PATH], int& nameAt)
+{
+    int slash = lstrlenA(path);
+    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
+        --slash;
+    if (slash == 0 || slash >= MAX_PATH)
+        return false;
+    lstrcpynA(folder, path, slash);
+    if (slash == 3 && folder[1] == ':')
+        lstrcpynA(folder, path, slash + 1);
+    nameAt = slash;
+    return true;
+}
+
+// When the published folder is `folder`: the time it last changed; else 0.
+LONGLONG FolderChangeTime(const char* folder)
+{
+    auto query = Optional().getFileInformationByHandleEx;
+    FILE_BASIC_INFO basic = {};
+    if (!query || g_folderState != 1 || lstrcmpiA(g_folder, folder) != 0 ||
+        !query(g_folderHandle, FileBasicInfo, &basic, sizeof basic))
+        return 0;
+    return basic.ChangeTime.QuadPart;
 }
 
 // The open file resolves to `path`'s own name in `path`'s resolved folder: no link on the
@@ -48,16 +80,10 @@ bool ResolvesToItsPath(HANDLE file, const char* path)
     GetFinalPathFn call = Optional().getFinalPathNameByHandleW;
     if (!call)
         return true;
-    int length = lstrlenA(path);
-    int slash = length;
-    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
-        --slash;
-    if (slash == 0 || slash >= MAX_PATH)
-        return false;
     char folder[MAX_PATH];
-    lstrcpynA(folder, path, slash);   // the folder without its last backslash
-    if (slash == 3 && folder[1] == ':')
-        lstrcpynA(folder, path, slash + 1);   // a drive's root keeps it: "C:\"
+    int slash = 0;
+    if (!SplitPath(path, folder, slash))
+        return false;
     WCHAR expected[kLongPath + MAX_PATH], seen[kLongPath];
     WCHAR resolvedFolder[kLongPath];
     if (!ResolveFolder(call, folder, resolvedFolder) || !FinalPath(call, file, seen))
@@ -76,17 +102,81 @@ bool NoSecurityHere(DWORD error)
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
 }
 
+// The open file's attributes, by the one small query by handle of Vista and later that
+// looks at the file alone; before Vista by the classic one.
+bool Attributes(HANDLE file, DWORD& attributes)
+{
+    auto query = Optional().getFileInformationByHandleEx;
+    if (!query) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(file, &info))
+            return false;
+        attributes = info.dwFileAttributes;
+        return true;
+    }
+    FILE_BASIC_INFO basic = {};
+    if (!query(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    attributes = basic.FileAttributes;
+    return true;
+}
+
+// The file's index on its volume; false where the system does not say.
+bool FileIndex(HANDLE file, ULONGLONG& index)
+{
+    struct {
+        ULONG_PTR status;   // or a pointer: the union an IO_STATUS_BLOCK begins with
+        ULONG_PTR information;
+    } io = {};
+    LARGE_INTEGER internal = {};   // FILE_INTERNAL_INFORMATION
+    constexpr ULONG kFileInternalInformation = 6;
+    auto query = Optional().ntQueryInformationFile;
+    if (!query || query(file, &io, &internal, sizeof internal, kFileInternalInformation) < 0)
+        return false;
+    index = static_cast<ULONGLONG>(internal.QuadPart);
+    return true;
+}
+
+// Whether the open file is the one `seen` found reached as itself at the same name: the
+// same index, and no name in the folder made, removed or renamed since. The name was
+// opened without following a reparse point, in the one folder of ours, on that folder's
+// volume, where an index names one file at a time. A link put at the name since (a host's
+// symbolic link, which Wine follows) changed the folder, and so did a file of a reused
+// index, which the old one's removal from the folder made possible: neither passes.
+bool FoundAsBefore(const OwnFileSeen& seen, ULONGLONG index, LONGLONG folderChanged)
+{
+    return seen.state == OwnFileSeen::Found && folderChanged != 0 && seen.index == index &&
+           seen.folderChanged == folderChanged;
+}
+
 // Whether the open file is a plain file reached as itself at `path` (see OpenOwnFile).
 // Its other names do not count: only administrators make names in the Windows directory,
 // and a second name a user made elsewhere writes the same file, which is harmless.
-bool IsOwnPlainFile(HANDLE file, const char* path)
+bool IsOwnPlainFile(HANDLE file, const char* path, OwnFileSeen* seen)
 {
-    DWORD attributes = 0, names = 0;
-    if (!AttributesAndNames(file, attributes, names))
+    ULONGLONG index = 0;
+    LONGLONG folderChanged = 0;
+    char folder[MAX_PATH];
+    int nameAt = 0;
+    // The folder's time before the path is resolved: a change after it shows at the next open.
+    if (seen && FileIndex(file, index) && SplitPath(path, folder, nameAt))
+        folderChanged = FolderChangeTime(folder);
+    OwnFileSeen before = {};
+    if (seen) {
+        before = *seen;
+        seen->state = OwnFileSeen::None;
+    }
+    DWORD attributes = 0;
+    if (!Attributes(file, attributes) || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    if (!FoundAsBefore(before, index, folderChanged) && !ResolvesToItsPath(file, path))
         return false;
-    return ResolvesToItsPath(file, path);
+    if (seen && folderChanged != 0) {
+        seen->index = index;
+        seen->folderChanged = folderChanged;
+        seen->state = OwnFileSeen::Found;
+    }
+    return true;
 }
 
 } // namespace
@@ -120,16 +210,30 @@ bool ReachedAsItself(HANDLE file, const char* path)
     return ResolvesToItsPath(file, path);
 }
 
-HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share)
+HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share, OwnFileSeen* seen)
 {
     HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE || IsOwnPlainFile(h, path))
+    if (h == INVALID_HANDLE_VALUE) {
+        if (seen)
+            seen->state = OwnFileSeen::None;
+        return h;
+    }
+    if (IsOwnPlainFile(h, path, seen))
         return h;
     CloseHandle(h);
     OutputDebugStringA("kvbreg32: a name of ours is a link or another file's second name; it is left alone\n");
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return INVALID_HANDLE_VALUE;
+}
+
+void CloseKeptFolder()
+{
+    if (InterlockedCompareExchange(&g_folderState, 2, 1) != 1)
+        return;
+    CloseHandle(g_folderHandle);
+    g_folderHandle = INVALID_HANDLE_VALUE;
+    InterlockedExchange(&g_folderState, 0);
 }
 
 HANDLE CreateOwnFile(const char* path, DWORD access)

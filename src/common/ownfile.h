@@ -11,12 +11,27 @@ namespace kvb {
 // delete, so that an open reader never keeps a replace from moving a new file into place.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// One file of ours as this process's last open found it reached as itself: its index on
+// the volume, and the time the folder had last changed then. One per name, used only by
+// the holder of that name's lock.
+struct OwnFileSeen {
+    ULONGLONG index;
+    LONGLONG folderChanged;
+    enum { None, Found } state;
+};
+
 // Opens the existing file at `path` as itself (a reparse point is not followed) and
 // keeps it only when it is a plain file reached as itself: no reparse point, no
 // directory, and the path the system resolves it to is `path` in the folder's own
 // resolved path (other names it has do not count). Else INVALID_HANDLE_VALUE with
 // ERROR_CANT_ACCESS_FILE.
-HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share);
+// With `seen`: a file of the index found before, in a folder where no name was made,
+// removed or renamed since, is the file found at `path` then, and its path is not
+// resolved again.
+HANDLE OpenOwnFile(const char* path, DWORD access, DWORD share, OwnFileSeen* seen = nullptr);
+
+// Closes the folder kept open since the first OpenOwnFile; the library calls it when it unloads.
+void CloseKeptFolder();
 
 // Makes a new file at `path`, never through a name that is there already (a link
 // included): INVALID_HANDLE_VALUE with ERROR_FILE_EXISTS then.

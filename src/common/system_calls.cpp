@@ -17,11 +17,13 @@ void LookUp(OptionalCalls& calls)
 {
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
     HMODULE advapi32 = GetModuleHandleA("advapi32.dll");
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     Resolve(kernel32, "GetFileInformationByHandleEx", calls.getFileInformationByHandleEx);
     Resolve(kernel32, "SetFileInformationByHandle", calls.setFileInformationByHandle);
     Resolve(kernel32, "GetFinalPathNameByHandleW", calls.getFinalPathNameByHandleW);
     Resolve(advapi32, "GetKernelObjectSecurity", calls.getKernelObjectSecurity);
     Resolve(advapi32, "SetKernelObjectSecurity", calls.setKernelObjectSecurity);
+    Resolve(ntdll, "NtQueryInformationFile", calls.ntQueryInformationFile);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The system calls of later Windows versions that the library uses where the system has
 // them, each looked up once per process, as Wine's own code does; null where the system
 // lacks one (Windows before Vista has none of the by-handle queries, the 9x family no
-// security), and the caller then takes the older way.
+// security and no native calls), and the caller then takes the older way.
 #pragma once
 #include <windows.h>
 
@@ -14,6 +14,9 @@ struct OptionalCalls {
     DWORD(WINAPI* getFinalPathNameByHandleW)(HANDLE, LPWSTR, DWORD, DWORD);
     BOOL(WINAPI* getKernelObjectSecurity)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
     BOOL(WINAPI* setKernelObjectSecurity)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+    // The native query by handle, for the one class no documented call gives as cheaply:
+    // the file's index on its volume (FileInternalInformation). Every NT system has it.
+    LONG(WINAPI* ntQueryInformationFile)(HANDLE, PVOID, PVOID, ULONG, ULONG);
 };
 
 // The table, looked up at the first call of the process.

@@ -27,14 +27,15 @@ int ComparableLength(const char* wanted)
     return length < MAX_PATH ? static_cast<int>(length) : -1;
 }
 
-// Reads the first matching record of the open file; false when none matches.
-bool FindRecord(HANDLE file, MatchField field, const char* wanted, RegistryRecord& found, WORD& foundIndex)
+// Reads the first matching record of the `count` the open file holds; false when none matches.
+bool FindRecord(HANDLE file, WORD count, MatchField field, const char* wanted, RegistryRecord& found,
+                WORD& foundIndex)
 {
     int length = ComparableLength(wanted);
     if (length < 0)
         return false;
     bool matched = false;
-    ScanRecords(file, ReadCount(file), [&](WORD index, RegistryRecord& record) {
+    ScanRecords(file, count, [&](WORD index, RegistryRecord& record) {
         bool same = field == MatchField::AppName
                         ? FieldEqualsUpperCase(record.AppName, kAppNameSize, wanted, length)
                         : FieldEqualsUpperCase(record.AppPath, kAppPathSize, wanted, length);
@@ -105,15 +106,18 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
                 file.Reset(OpenRegDBToRead(deadline));
             if (!file.valid())
                 note.DatabaseUnavailable();
-            if (!file.valid() || !FindRecord(file.get(), field, wanted, record, index))
+            // The count and the block from one read: the search writes nothing in between.
+            DbHeader header = {};
+            if (file.valid())
+                header = ReadHeader(file.get());
+            if (!file.valid() || !FindRecord(file.get(), header.count, field, wanted, record, index))
                 return TRUE;
             note.Found(index, record);
             HWND window = StoredWindow(record.AppWnd);
             bool alive = window && IsWindow(window);
             route = alive ? Route::Tell : Route::Start;
             if (mayStore) {
-                Preferences prefs;
-                ReadPreferences(file.get(), &prefs);
+                Preferences& prefs = header.prefs;
                 // Only a press that could store a start of its own waits for another's.
                 if (mayWait && lock.owned() && CopyIsStarting(prefs, record)) {
                     route = Route::WaitForCopy;

@@ -104,7 +104,8 @@ bool CopyIsStarting(const Preferences& prefs, const RegistryRecord& record)
 {
     char appPath[kAppPathSize + 1];
     FieldToString(record.AppPath, kAppPathSize, appPath, sizeof appPath);
-    return !TimerDue() && PendingFor(prefs, appPath, FieldLength(appPath, sizeof appPath)) && StarterAlive();
+    // The file's word first: where no start is pending the timer and the mutex need not be asked.
+    return PendingFor(prefs, appPath, FieldLength(appPath, sizeof appPath)) && !TimerDue() && StarterAlive();
 }
 
 bool WaitForStartingCopy(const char* appPath, DWORD boundMs)

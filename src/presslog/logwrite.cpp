@@ -14,6 +14,9 @@ namespace {
 
 using LogHandle = FileHandle;
 
+// The log as this process's last open found it, for the next one (under the lock).
+OwnFileSeen g_logSeen;
+
 // The header's state; false when the file could not be read at all, which says nothing
 // of what it holds.
 bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
@@ -109,7 +112,7 @@ bool StartAfresh(LogHandle& old, bool replace, PressLogEntry* entry)
 HANDLE OpenLog(DWORD& error)
 {
     const char* path = PressLogPath();
-    HANDLE h = path ? OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE, kShareAll) : INVALID_HANDLE_VALUE;
+    HANDLE h = path ? OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE, kShareAll, &g_logSeen) : INVALID_HANDLE_VALUE;
     error = h != INVALID_HANDLE_VALUE ? 0 : path ? GetLastError() : ERROR_PATH_NOT_FOUND;
     return h;
 }

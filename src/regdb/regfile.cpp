@@ -16,6 +16,8 @@ namespace {
 HANDLE volatile g_writeHandle = INVALID_HANDLE_VALUE;
 volatile LONG g_writeHandleReadFailed;
 DWORD g_readError;   // the failed read's error, for the trace
+// The database as this process's last write open found it, for the next one (under the lock).
+OwnFileSeen g_dbSeen;
 
 void NoteReadFailure(HANDLE h)
 {
@@ -64,7 +66,7 @@ HANDLE OpenExisting(const char* path, DWORD access)
     // new file over it while lock-free readers hold it: every open shares all three.
     // A write goes only to the plain file of that name.
     if (access & GENERIC_WRITE)
-        return OpenOwnFile(path, access, kShareAll);
+        return OpenOwnFile(path, access, kShareAll, &g_dbSeen);
     return CreateFileA(path, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 

@@ -4,9 +4,13 @@
 // one: the file it names stays byte for byte as it was. (Under Wine the host makes the
 // symbolic links: see support/links.h.) A second name of the database itself is written
 // as the database is (FileRights.ADatabaseWithASecondNameElsewhereIsWritten).
+// A process that wrote a file of ours knows it at its next open without resolving its
+// path again; a link put at the name meanwhile, even one to that very file moved away,
+// is still not written through.
 #include "kvbreg32.h"
 #include "support/files.h"
 #include "support/links.h"
+#include "support/logimage.h"
 #include "support/processes.h"
 #include "support/same_db.h"
 #include "support/test_main.h"
@@ -213,6 +217,57 @@ TEST_F(Links, NoCallWritesOrDeletesThroughALinkInPlaceOfItsNames)
             EXPECT_EQ(lstrcmpiA(path.c_str(), at.c_str()), 0) << path << " left beside the database";
         Clean();
     }
+}
+
+// A link at a name this process wrote through a moment ago: to the file itself moved
+// away (the same file, now reached through the link), or to another file. The call after
+// it writes through neither: the file the link names stays as it was.
+TEST_F(Links, ALinkAtANameThisProcessWroteIsNotWrittenThrough)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "kvbt", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window != nullptr);
+    const uint32_t stored = HandleToULong(window);
+    auto press = [] { return LaunchApplication("Scan Desk") != FALSE; };
+    auto install = [] { return InstallLaunchApp("New Tool", "C:\\new.exe") != 0; };
+    struct LinkCase {
+        const char* name;
+        bool log;          // the press log's name, else the database's
+        bool movedItself;  // the link leads to the file itself, moved away; else to the victim
+    } cases[] = {
+        {"the database moved away, a link to it in its place", false, true},
+        {"a link to another file in place of the database", false, false},
+        {"the press log moved away, a link to it in its place", true, true},
+        {"a link to another file in place of the press log", true, false},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        WriteDb(MakeDb(PrefsImage{}, {{"Scan Desk", "C:\\scan.exe", stored}, {"Photo Tool", "C:\\photo.exe"}}));
+        const std::string name = c.log ? PressLogPath() : RegDbPath();
+        // Twice: the second open is the one that finds the file as this process left it.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(c.log ? press() : install()) << "the call through the plain file";
+        Bytes victim = ReadFileBytes(name);
+        ASSERT_FALSE(victim.empty());
+        if (c.movedItself) {
+            ASSERT_TRUE(MoveFileA(name.c_str(), victim_.c_str()));
+        } else {
+            victim = Victim();
+            WriteFileBytes(victim_, victim);
+            ASSERT_TRUE(DeleteFileA(name.c_str()));
+        }
+        planted_ = name;
+        plantedKind_ = Kind::Symbolic;
+        ASSERT_TRUE(MakeSymbolicLink(name, victim_)) << "no link could be made at " << name;
+        if (c.log)
+            press();
+        else
+            EXPECT_FALSE(install()) << "stored through the link";
+        EXPECT_EQ(ReadFileBytes(victim_), victim) << "the file the link names";
+        Clean();
+        DeleteIfPresent(PressLogPath());
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -70,6 +70,16 @@ DWORD WINAPI SeamGetFinalPathNameByHandleW(HANDLE h, LPWSTR out, DWORD size, DWO
     return Real<GetFinalPathNameByHandleWFn>("kernel32.dll", "GetFinalPathNameByHandleW")(h, out, size, flags);
 }
 
+using NtQueryInformationFileFn = LONG(WINAPI*)(HANDLE, PVOID, PVOID, ULONG, ULONG);
+
+LONG WINAPI SeamNtQueryInformationFile(HANDLE h, PVOID io, PVOID info, ULONG size, ULONG what)
+{
+    constexpr LONG kStatusUnsuccessful = static_cast<LONG>(0xC0000001);
+    if (Refused("NtQueryInformationFile"))
+        return kStatusUnsuccessful;
+    return Real<NtQueryInformationFileFn>("ntdll.dll", "NtQueryInformationFile")(h, io, info, size, what);
+}
+
 BOOL WINAPI SeamGetKernelObjectSecurity(HANDLE h, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR sd, DWORD size,
                                         LPDWORD need)
 {
@@ -182,6 +192,7 @@ FARPROC WINAPI KvbSeamGetProcAddress(HMODULE module, LPCSTR name)
         {"GetFileInformationByHandleEx", AsFarProc(reinterpret_cast<void*>(SeamGetFileInformationByHandleEx))},
         {"SetFileInformationByHandle", AsFarProc(reinterpret_cast<void*>(SeamSetFileInformationByHandle))},
         {"GetFinalPathNameByHandleW", AsFarProc(reinterpret_cast<void*>(SeamGetFinalPathNameByHandleW))},
+        {"NtQueryInformationFile", AsFarProc(reinterpret_cast<void*>(SeamNtQueryInformationFile))},
         {"GetKernelObjectSecurity", AsFarProc(reinterpret_cast<void*>(SeamGetKernelObjectSecurity))},
         {"SetKernelObjectSecurity", AsFarProc(reinterpret_cast<void*>(SeamSetKernelObjectSecurity))},
     };

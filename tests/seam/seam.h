@@ -10,8 +10,8 @@
 // (get and set), and the locks' create, open and wait, and the look at whether another
 // process runs. Not counted: closing a handle and letting a mutex go, which no system
 // refuses on a handle it gave out. The calls the library asks GetProcAddress for (the
-// by-handle queries of Vista and later, and the security calls) are handed out as their
-// seam forms, so they are counted too.
+// by-handle queries of Vista and later, the native one of a file's index, and the
+// security calls) are handed out as their seam forms, so they are counted too.
 #pragma once
 #include <windows.h>
 // WinExec's result on demand too (KVB_FAKE_WINEXEC), for a press whose start fails for
