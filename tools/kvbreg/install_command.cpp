@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "install_command.h"
+#include "command_runs.h"
+#include "kvbreg32.h"
+#include "text_out.h"
+#include "write_refusal.h"
 #include "command_line.h"
 #include "program_file.h"
 #include "common/ansi_command_line.h"
@@ -85,6 +89,29 @@ void WarnAboutProgram(const Arguments& args, const std::string& name, const std:
             Warn("if " + InQuotes(name + " " + commandLine) + " is the application's name, quote it: kvbreg install " +
                  InQuotes(name + " " + commandLine) + " --exe PROGRAM [ARGUMENTS...]");
     }
+}
+
+int RunInstall(const Command& self, const Arguments& args)
+{
+    const std::string& name = args.operands[0];
+    std::string command;
+    std::string bad = CommandLineToStore(args, command);
+    if (!bad.empty())
+        return Usage(self, bad);
+    UINT message = InstallLaunchApp(name.c_str(), command.c_str());
+    DbSnapshot db = ReadLiveDb();
+    if (message == 0)
+        return Fail(WhyNotStored(db, name) + "; " + Quoted(name) + " was not stored");
+    // Stored, as the library says; the file tells which record holds it.
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", message);
+    std::vector<size_t> holding = RecordsNamed(db, name);
+    std::string where = holding.empty() ? std::string() : " as record " + std::to_string(holding.front());
+    Say("installed " + Quoted(name) + where + ": a press starts " + Printable(command));
+    Say(std::string("  once it runs and registers its window, a press tells it with the \"") +
+        KVBREG32_MSG_SCANNER_BUTTON + "\" message (" + hex + ")");
+    WarnAboutProgram(args, name, command);
+    return kExitOk;
 }
 
 } // namespace kvbreg

@@ -45,9 +45,7 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     ProgramFile program = FindProgramFile(command);
     if (program.state == ProgramFile::State::Program) {
         // The program the system would start, where it is not the whole path given.
-        Say(press + "start " + Printable(command) + gone +
-            (StartsAnotherProgram(program) ? ", which runs " + Printable(program.path) + ", not \"" +
-                                                 Printable(program.meant) + "\"" : ""));
+        Say(press + "start " + Printable(command) + gone + RunsInsteadText(program, "runs"));
         return Say(nothingDone);
     }
     // The press waits for the database lock within its bound, as here; without it the
@@ -65,15 +63,11 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     return kExitNo;
 }
 
-int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
+int RunLaunch(const Arguments& args, bool byCommandLine)
 {
     const std::string& text = args.operands[0];
-    const char* what = byCommandLine ? "COMMAND" : "NAME";
-    std::string bad = CheckText(text, what, kLongestText);
-    if (!bad.empty())
-        return Usage(self, bad);
     DbSnapshot db = ReadLiveDb();
-    if (!db.opened && !db.missing())
+    if (db.unreadable())
         return Fail(UnreadableText(db) + "; nothing was pressed");
     const kvb::RegistryRecord* target = PressTarget(db, text, byCommandLine);
     if (!target)
@@ -103,14 +97,14 @@ int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
 
 } // namespace
 
-int RunLaunchByName(const Command& self, const Arguments& args)
+int RunLaunchByName(const Command&, const Arguments& args)
 {
-    return RunLaunch(self, args, false);
+    return RunLaunch(args, false);
 }
 
-int RunLaunchByCommand(const Command& self, const Arguments& args)
+int RunLaunchByCommand(const Command&, const Arguments& args)
 {
-    return RunLaunch(self, args, true);
+    return RunLaunch(args, true);
 }
 
 } // namespace kvbreg
