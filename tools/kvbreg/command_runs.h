@@ -11,8 +11,17 @@ int RunList(const Command& self, const Arguments& args);
 int RunShow(const Command& self, const Arguments& args);
 // check_command.cpp
 int RunCheck(const Command& self, const Arguments& args);
-// install_command.cpp
+// install_command.cpp: an application installed without a window, and what is wrong
+// with its program.
 int RunInstall(const Command& self, const Arguments& args);
+// launch_command.cpp: a press of the button made through the library, and what became
+// of it as the press's own entry in the press log tells.
+int RunLaunchByName(const Command& self, const Arguments& args);
+int RunLaunchByCommand(const Command& self, const Arguments& args);
+// press_commands.cpp: the press log shown.
+int RunLog(const Command& self, const Arguments& args);
+// version_command.cpp: the numbers of the version resources (also --version and -V).
+int RunVersion(const Command& self, const Arguments& args);
 // change_commands.cpp: the changes the library makes, told as the file then stands.
 int RunUnregister(const Command& self, const Arguments& args);
 int RunPolling(const Command& self, const Arguments& args);

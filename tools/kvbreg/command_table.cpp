@@ -2,10 +2,8 @@
 // The commands in the order the overview lists them: their operands, options and help.
 #include "command_runs.h"
 #include "help.h"
-#include "launch_command.h"
 #include "press_commands.h"
 #include "text_out.h"
-#include "version_command.h"
 
 namespace kvbreg {
 namespace {

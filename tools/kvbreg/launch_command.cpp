@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "launch_command.h"
+#include "command_runs.h"
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_outcome.h"
@@ -8,7 +8,6 @@
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
-#include <cstdio>
 
 namespace kvbreg {
 namespace {
@@ -34,10 +33,8 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     const std::string press = "a press for " + Quoted(name) + " would ";
     const std::string nothingDone = "dry run: nothing was pressed, sent, stored or logged";
     if (IsLiveWindow(target.AppWnd)) {
-        char message[16];
-        std::snprintf(message, sizeof message, "0x%04X", RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON));
-        Say(press + "tell its running window " + Hex(target.AppWnd) + " with the \"" + KVBREG32_MSG_SCANNER_BUTTON +
-            "\" message (" + message + ")");
+        Say(press + "tell its running window " + Hex(target.AppWnd) + " with " +
+            ButtonMessageText(RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON)));
         return Say(nothingDone);
     }
     std::string command = FieldText(target.AppPath, kvb::kAppPathSize);
