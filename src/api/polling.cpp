@@ -65,8 +65,7 @@ bool LastLaunchedIs(const char* wanted, const Deadline& deadline)
 {
     Preferences prefs;
     LoadPreferences(&prefs, deadline);
-    AsciiUpper(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
-    return FieldEquals(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath, wanted);
+    return UpperCasedFieldEquals(prefs.LaunchAppPath, sizeof prefs.LaunchAppPath, wanted);
 }
 
 } // namespace

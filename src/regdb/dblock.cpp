@@ -15,6 +15,11 @@ RegDbLock::RegDbLock(const Deadline& deadline) : deadline_(deadline), hold_(g_lo
         OutputDebugStringA("kvbreg32: the database lock stayed held past the call's bound; nothing is stored\n");
 }
 
+bool RegDbLockOpens()
+{
+    return g_lock.Get() != nullptr;
+}
+
 void CloseRegDbLock()
 {
     g_lock.Close();

@@ -57,6 +57,10 @@ private:
     MutexHold hold_;
 };
 
+// Whether this process can have the lock at all: its handle opens (or was kept open). A
+// change refused while it cannot was refused for want of it, as a RegDbLock is never owned.
+bool RegDbLockOpens();
+
 // Closes this process's handle of the lock; the library calls it when it unloads.
 void CloseRegDbLock();
 

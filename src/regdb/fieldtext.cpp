@@ -111,6 +111,16 @@ bool FieldEquals(const char* field, size_t size, const char* text)
     return TextMatcher(text, LetterCase::Matters).Matches(field, size);
 }
 
+bool UpperCasedFieldEquals(const char* field, size_t size, const char* upperText)
+{
+    char upper[kFieldCopySize];
+    if (size > sizeof upper)
+        return false;
+    CopyMemory(upper, field, size);
+    AsciiUpper(upper, size);
+    return FieldEquals(upper, size, upperText);
+}
+
 bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size_t textLength)
 {
     if (textLength > size)

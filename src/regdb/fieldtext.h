@@ -49,4 +49,9 @@ inline char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(
 // Upper-cases the ASCII letters a to z in place, up to the NUL or the end of the buffer.
 void AsciiUpper(char* text, size_t size);
 
+// The field's text, upper-cased as AsciiUpper does in a copy, equals `upperText` (text
+// already upper-cased so) as FieldEquals compares: how a pending launch's command line
+// is matched.
+bool UpperCasedFieldEquals(const char* field, size_t size, const char* upperText);
+
 } // namespace kvb

@@ -15,6 +15,9 @@ constexpr DWORD kPreferencesSize = 278;
 constexpr DWORD kRecordsOffset = 280;
 constexpr DWORD kRecordSize = 400;
 constexpr DWORD kMaxRecordCount = 65535;
+// A count that says as much as a count can: no record is appended past it, since a
+// wrapped count of 0 would hide every record.
+constexpr bool CountIsFull(DWORD count) { return count == kMaxRecordCount; }
 
 constexpr int kAppNameSize = 128;
 constexpr int kAppPathSize = 260;

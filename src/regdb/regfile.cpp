@@ -242,7 +242,7 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
 bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs)
 {
     WORD count = ReadCount(h);
-    if (count == kMaxRecordCount)
+    if (CountIsFull(count))
         return false;
     return WriteRecords(h, count, 1, &record) && WriteHeader(h, static_cast<WORD>(count + 1), prefs);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "access_report.h"
+#include "commands.h"
 #include "text_out.h"
 
 namespace kvbreg {
@@ -104,6 +105,14 @@ std::vector<std::string> AccessJson(const DbSnapshot& live)
                ", \"recordCount\": " + std::to_string(shadow.copy.count) + ", \"onlyInCopy\": " +
                JsonList(shadow.onlyInCopy) + ", \"onlyInDatabase\": " + JsonList(shadow.onlyInDb) + "}";
     return {"\"everyUserMayWrite\": " + mayWrite, "\"virtualStoreCopy\": " + copy};
+}
+
+bool SayShadowCopy(const DbSnapshot& db)
+{
+    ShadowCopy shadow = FindShadowCopy(db);
+    if (shadow.present)
+        Say(ShadowText(db, shadow));
+    return shadow.present;
 }
 
 } // namespace kvbreg

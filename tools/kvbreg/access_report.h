@@ -23,6 +23,9 @@ ShadowCopy FindShadowCopy(const DbSnapshot& live);
 std::string AccessText(const FileAccess& access, bool brief = false);
 std::string ShadowText(const DbSnapshot& live, const ShadowCopy& shadow);
 
+// Tells the copy on stdout when there is one; true then.
+bool SayShadowCopy(const DbSnapshot& live);
+
 // The JSON members "everyUserMayWrite" and "virtualStoreCopy", one line each.
 std::vector<std::string> AccessJson(const DbSnapshot& live);
 

@@ -22,6 +22,9 @@ struct Command {
     const char* summary;      // one line for the command list
     const char* details;      // the rest of its --help
     int (*run)(const Command& self, const Arguments& args);
+    // The longest first operand, checked as CheckText checks it before the command runs,
+    // so that a text the library would not take changes nothing; 0: not checked so.
+    size_t longestFirst = 0;
 };
 
 // The command of that name, letter case aside.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "help.h"
+#include "command_runs.h"
 #include <cstdio>
 #include <string>
 
@@ -48,6 +49,22 @@ void PrintOverview()
 void PrintCommandHelp(const Command& command)
 {
     std::printf("%s\n%s\n", UsageLine(command).c_str(), command.details);
+}
+
+int RunHelp(const Command& self, const Arguments& args)
+{
+    if (args.operands.empty()) {
+        PrintOverview();
+        return kExitOk;
+    }
+    const Command* about = FindCommand(args.operands[0]);
+    if (!about) {
+        std::string nearest = NearestCommand(args.operands[0]);
+        return Usage(self, "there is no command " + Quoted(args.operands[0]) +
+                               (nearest.empty() ? "" : "; did you mean " + Quoted(nearest) + "?"));
+    }
+    PrintCommandHelp(*about);
+    return kExitOk;
 }
 
 } // namespace kvbreg

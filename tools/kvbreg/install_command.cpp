@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "install_command.h"
+#include "command_runs.h"
+#include "kvbreg32.h"
+#include "text_out.h"
+#include "write_refusal.h"
 #include "command_line.h"
 #include "program_file.h"
 #include "common/ansi_command_line.h"
@@ -18,8 +21,6 @@ std::string InQuotes(const std::string& text)
     return "\"" + text + "\"";
 }
 
-} // namespace
-
 // A '?' in the program's path is what a conversion put for a character the code page
 // lacks before the tool saw it: the library refuses it, and the tool says why first.
 std::string QuestionMarkText(const std::string& line)
@@ -31,6 +32,9 @@ std::string QuestionMarkText(const std::string& line)
            "stores the path's short (8.3) form) or by its short form";
 }
 
+// The command line to store: COMMAND as given, or from --exe PROGRAM [ARGUMENTS...]
+// the program's path in quotes and the arguments after it. Returns "" with `line` set,
+// or the complaint.
 std::string CommandLineToStore(const Arguments& args, std::string& line)
 {
     if (!args.hasExe) {
@@ -46,6 +50,9 @@ std::string CommandLineToStore(const Arguments& args, std::string& line)
     return bad.empty() ? QuestionMarkText(line) : bad;
 }
 
+// One warning line on stderr for each thing wrong with the stored command line's
+// program: not there, not a program, a blank in an unquoted path, no folder named.
+// None stops the installation: the program may come later in the same setup.
 void WarnAboutProgram(const Arguments& args, const std::string& name, const std::string& commandLine)
 {
     ProgramFile program = FindProgramFile(commandLine);
@@ -85,6 +92,28 @@ void WarnAboutProgram(const Arguments& args, const std::string& name, const std:
             Warn("if " + InQuotes(name + " " + commandLine) + " is the application's name, quote it: kvbreg install " +
                  InQuotes(name + " " + commandLine) + " --exe PROGRAM [ARGUMENTS...]");
     }
+}
+
+} // namespace
+
+int RunInstall(const Command& self, const Arguments& args)
+{
+    const std::string& name = args.operands[0];
+    std::string command;
+    std::string bad = CommandLineToStore(args, command);
+    if (!bad.empty())
+        return Usage(self, bad);
+    UINT message = InstallLaunchApp(name.c_str(), command.c_str());
+    DbSnapshot db = ReadLiveDb();
+    if (message == 0)
+        return Fail(WhyNotStored(db, name) + "; " + Quoted(name) + " was not stored");
+    // Stored, as the library says; the file tells which record holds it.
+    std::vector<size_t> holding = RecordsNamed(db, name);
+    std::string where = holding.empty() ? std::string() : " as record " + std::to_string(holding.front());
+    Say("installed " + Quoted(name) + where + ": a press starts " + Printable(command));
+    Say("  once it runs and registers its window, a press tells it with " + ButtonMessageText(message));
+    WarnAboutProgram(args, name, command);
+    return kExitOk;
 }
 
 } // namespace kvbreg

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "launch_command.h"
+#include "command_runs.h"
 #include "kvbreg32.h"
 #include "listing.h"
 #include "press_outcome.h"
@@ -8,7 +8,6 @@
 #include "regdb/fieldtext.h"
 #include "snapshot.h"
 #include "text_out.h"
-#include <cstdio>
 
 namespace kvbreg {
 namespace {
@@ -34,10 +33,8 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     const std::string press = "a press for " + Quoted(name) + " would ";
     const std::string nothingDone = "dry run: nothing was pressed, sent, stored or logged";
     if (IsLiveWindow(target.AppWnd)) {
-        char message[16];
-        std::snprintf(message, sizeof message, "0x%04X", RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON));
-        Say(press + "tell its running window " + Hex(target.AppWnd) + " with the \"" + KVBREG32_MSG_SCANNER_BUTTON +
-            "\" message (" + message + ")");
+        Say(press + "tell its running window " + Hex(target.AppWnd) + " with " +
+            ButtonMessageText(RegisterWindowMessageA(KVBREG32_MSG_SCANNER_BUTTON)));
         return Say(nothingDone);
     }
     std::string command = FieldText(target.AppPath, kvb::kAppPathSize);
@@ -45,9 +42,7 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     ProgramFile program = FindProgramFile(command);
     if (program.state == ProgramFile::State::Program) {
         // The program the system would start, where it is not the whole path given.
-        Say(press + "start " + Printable(command) + gone +
-            (StartsAnotherProgram(program) ? ", which runs " + Printable(program.path) + ", not \"" +
-                                                 Printable(program.meant) + "\"" : ""));
+        Say(press + "start " + Printable(command) + gone + RunsInsteadText(program, "runs"));
         return Say(nothingDone);
     }
     // The press waits for the database lock within its bound, as here; without it the
@@ -65,15 +60,11 @@ int SayWhatAPressWouldDo(const kvb::RegistryRecord& target, const std::string& n
     return kExitNo;
 }
 
-int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
+int RunLaunch(const Arguments& args, bool byCommandLine)
 {
     const std::string& text = args.operands[0];
-    const char* what = byCommandLine ? "COMMAND" : "NAME";
-    std::string bad = CheckText(text, what, kLongestText);
-    if (!bad.empty())
-        return Usage(self, bad);
     DbSnapshot db = ReadLiveDb();
-    if (!db.opened && !db.missing())
+    if (db.unreadable())
         return Fail(UnreadableText(db) + "; nothing was pressed");
     const kvb::RegistryRecord* target = PressTarget(db, text, byCommandLine);
     if (!target)
@@ -103,14 +94,14 @@ int RunLaunch(const Command& self, const Arguments& args, bool byCommandLine)
 
 } // namespace
 
-int RunLaunchByName(const Command& self, const Arguments& args)
+int RunLaunchByName(const Command&, const Arguments& args)
 {
-    return RunLaunch(self, args, false);
+    return RunLaunch(args, false);
 }
 
-int RunLaunchByCommand(const Command& self, const Arguments& args)
+int RunLaunchByCommand(const Command&, const Arguments& args)
 {
-    return RunLaunch(self, args, true);
+    return RunLaunch(args, true);
 }
 
 } // namespace kvbreg

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "listing.h"
+#include "write_refusal.h"
 #include "regdb/fieldtext.h"
 #include "text_out.h"
 #include <algorithm>
@@ -56,7 +57,7 @@ void StateMembers(const DbSnapshot& db)
 {
     Line("  \"database\": " + JsonString(db.path) + ",");
     Line("  \"state\": \"" + StateWord(db) + "\",");
-    if (!db.opened && !db.missing()) {
+    if (db.unreadable()) {
         Line("  \"error\": " + std::to_string(db.error) + ",");
         Line("  \"trouble\": " + JsonString(UnreadableText(db)) + ",");
     }
@@ -78,16 +79,6 @@ void Applications(const DbSnapshot& db, const std::vector<size_t>& indexes)
         Line("    " + RecordJson(db, indexes[n]) + (n + 1 < indexes.size() ? "," : ""));
     if (!indexes.empty())
         Line("  ]");
-}
-
-std::vector<size_t> Named(const DbSnapshot& db, const std::string& name)
-{
-    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
-    std::vector<size_t> indexes;
-    for (size_t i = 0; i < db.records.size(); ++i)
-        if (matcher.Matches(db.records[i].AppName, kvb::kAppNameSize))
-            indexes.push_back(i);
-    return indexes;
 }
 
 } // namespace
@@ -167,7 +158,7 @@ void PrintJson(const DbSnapshot& db, const std::vector<std::string>& extra)
 
 size_t PrintRecordsNamedJson(const DbSnapshot& db, const std::string& name)
 {
-    std::vector<size_t> found = Named(db, name);
+    std::vector<size_t> found = RecordsNamed(db, name);
     Line("{");
     StateMembers(db);
     Line("  \"name\": " + JsonString(name) + ",");
@@ -181,7 +172,7 @@ size_t PrintRecordsNamedJson(const DbSnapshot& db, const std::string& name)
 int PrintRecordsNamed(const DbSnapshot& db, const std::string& name)
 {
     int shown = 0;
-    for (size_t i : Named(db, name)) {
+    for (size_t i : RecordsNamed(db, name)) {
         const kvb::RegistryRecord& r = db.records[i];
         if (shown++)
             Line("");

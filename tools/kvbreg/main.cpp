@@ -91,5 +91,10 @@ int main(int argc, char** narrowArgv)
         return Usage(*command, OperandName(*command, given) + " is missing");
     if (given > command->maxOperands)
         return Usage(*command, TooManyText(*command, args.operands[command->maxOperands - (args.hasExe ? 1 : 0)]));
+    if (command->longestFirst) {
+        std::string badText = CheckText(args.operands[0], OperandName(*command, 0).c_str(), command->longestFirst);
+        if (!badText.empty())
+            return Usage(*command, badText);
+    }
     return command->run(*command, args);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "press_commands.h"
+#include "command_runs.h"
 #include "press_listing.h"
 #include <cstdio>
 

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The commands and checks that read the press log.
+// The checks that read the press log.
 #pragma once
 #include "commands.h"
 #include <vector>
 
 namespace kvbreg {
-
-// kvbreg log [--json] [-n N]
-int RunLog(const Command& self, const Arguments& args);
 
 // For "kvbreg check" of the live database: a press log that presses cannot write or the
 // tool cannot trust, and applications whose last presses all failed the same way.

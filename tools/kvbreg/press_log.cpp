@@ -17,6 +17,34 @@ PressOutcome Outcome(const kvb::PressLogEntry& e)
     return static_cast<PressOutcome>(e.Outcome);
 }
 
+// Each outcome's word for scripts, and what went wrong in it as the end of "the last 3
+// presses for X ..." ("" for a press that did what it was asked).
+struct OutcomeWords {
+    PressOutcome outcome;
+    const char* word;
+    const char* failure;
+};
+constexpr OutcomeWords kOutcomeWords[] = {
+    {PressOutcome::Told, "told", "could not tell its running window"},
+    {PressOutcome::Started, "started", ""},
+    {PressOutcome::NotStartedKept, "notStartedKept", "could not start it for lack of resources"},
+    {PressOutcome::NotStartedUnregistered, "notStartedUnregistered", "could not start it, and it was unregistered"},
+    {PressOutcome::NotStartedNotUnregistered, "notStartedNotUnregistered", "could not start it, nor unregister it"},
+    {PressOutcome::NoRecord, "noRecord", "found no record"},
+    {PressOutcome::ArgumentRefused, "argumentRefused", "had their argument refused"},
+    {PressOutcome::DatabaseUnavailable, "databaseUnavailable", "could not open the database"},
+};
+static_assert(sizeof kOutcomeWords / sizeof kOutcomeWords[0] == kvb::kLastPressOutcome, "every outcome has its words");
+
+// The entry's outcome's words; null for an outcome this tool does not know.
+const OutcomeWords* WordsOf(const kvb::PressLogEntry& e)
+{
+    for (const auto& words : kOutcomeWords)
+        if (words.outcome == Outcome(e))
+            return &words;
+    return nullptr;
+}
+
 std::string Argument(const kvb::PressLogEntry& e)
 {
     return FieldText(e.Argument, sizeof e.Argument);
@@ -147,17 +175,8 @@ std::string CallName(const kvb::PressLogEntry& e)
 
 std::string OutcomeWord(const kvb::PressLogEntry& e)
 {
-    switch (Outcome(e)) {
-    case PressOutcome::Told: return "told";
-    case PressOutcome::Started: return "started";
-    case PressOutcome::NotStartedKept: return "notStartedKept";
-    case PressOutcome::NotStartedUnregistered: return "notStartedUnregistered";
-    case PressOutcome::NotStartedNotUnregistered: return "notStartedNotUnregistered";
-    case PressOutcome::NoRecord: return "noRecord";
-    case PressOutcome::ArgumentRefused: return "argumentRefused";
-    case PressOutcome::DatabaseUnavailable: return "databaseUnavailable";
-    }
-    return "unknown";
+    const OutcomeWords* words = WordsOf(e);
+    return words ? words->word : "unknown";
 }
 
 std::string RecordCommandText(const kvb::PressLogEntry& e)
@@ -209,17 +228,11 @@ bool DatabaseWasBusy(const kvb::PressLogEntry& e)
 
 std::string FailureText(const kvb::PressLogEntry& e)
 {
-    switch (Outcome(e)) {
-    case PressOutcome::Told: return e.Result ? "" : "could not tell its running window";
-    case PressOutcome::Started: return "";
-    case PressOutcome::NotStartedKept: return "could not start it for lack of resources";
-    case PressOutcome::NotStartedUnregistered: return "could not start it, and it was unregistered";
-    case PressOutcome::NotStartedNotUnregistered: return "could not start it, nor unregister it";
-    case PressOutcome::NoRecord: return "found no record";
-    case PressOutcome::ArgumentRefused: return "had their argument refused";
-    case PressOutcome::DatabaseUnavailable: return "could not open the database";
-    }
-    return "";
+    const OutcomeWords* words = WordsOf(e);
+    // A window told is a press that did what it was asked once the message was posted.
+    if (!words || (Outcome(e) == PressOutcome::Told && e.Result))
+        return "";
+    return words->failure;
 }
 
 std::string ArgumentText(const kvb::PressLogEntry& e)

@@ -54,9 +54,7 @@ int ReportPress(const kvb::PressLogEntry& e, const std::string& name)
     case PressOutcome::Started: {
         // The program the system started, where it is not the whole path the command line gives.
         ProgramFile program = FindProgramFile(FieldText(e.RecordCommand, sizeof e.RecordCommand));
-        std::string ran = StartsAnotherProgram(program) ? ", which ran " + Printable(program.path) + ", not \"" +
-                                                              Printable(program.meant) + "\""
-                                                        : "";
+        std::string ran = RunsInsteadText(program, "ran");
         return Say("pressed for " + app + ": started " + command + " (" + ExecText(e.Result) + ")" + ran + notes);
     }
     case PressOutcome::NotStartedKept:

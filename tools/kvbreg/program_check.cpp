@@ -45,7 +45,7 @@ void AddLaunchListProblems(const DbSnapshot& db, std::vector<std::string>& probl
         const std::string name = FieldText(r.AppName, kvb::kAppNameSize);
         if (name.empty())
             continue;
-        const std::string record = "record " + std::to_string(i) + " \"" + name + "\": ";
+        const std::string record = RecordLabel(db, i);
         if (!InLaunchList(list, name))
             problems.push_back(record + "not in the still-image launch list: a press through the service does not "
                                         "reach it (registering it again, or kvbreg update, enters it)");
@@ -66,8 +66,7 @@ void AddProgramProblems(const DbSnapshot& db, std::vector<std::string>& problems
     for (size_t i = 0; i < db.records.size(); ++i) {
         const kvb::RegistryRecord& r = db.records[i];
         ProgramFile program = FindProgramFile(FieldText(r.AppPath, kvb::kAppPathSize));
-        const std::string record = "record " + std::to_string(i) + " \"" + FieldText(r.AppName, kvb::kAppNameSize) +
-                                   "\": ";
+        const std::string record = RecordLabel(db, i);
         if (StartsAnotherProgram(program)) {
             problems.push_back(record + AnotherProgramText(program));
             continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program_file.h"
 #include "command_line.h"
+#include "text_out.h"
 #include <windows.h>
 
 namespace kvbreg {
@@ -78,6 +79,13 @@ std::string AnotherProgramText(const ProgramFile& program)
     return "a press starts " + program.path + ", not \"" + program.meant + "\": the path holds a blank and is not in "
            "quotes, and the system tries each blank in turn; quote the path (kvbreg install NAME --exe PROGRAM "
            "[ARGUMENTS...] does)";
+}
+
+std::string RunsInsteadText(const ProgramFile& program, const char* verb)
+{
+    if (!StartsAnotherProgram(program))
+        return "";
+    return ", which " + std::string(verb) + " " + Printable(program.path) + ", not \"" + Printable(program.meant) + "\"";
 }
 
 std::string ProgramTrouble(const ProgramFile& program)

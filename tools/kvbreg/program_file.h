@@ -41,6 +41,10 @@ inline bool StartsAnotherProgram(const ProgramFile& program)
 // that StartsAnotherProgram.
 std::string AnotherProgramText(const ProgramFile& program);
 
+// ", which runs C:\Apps\Scan.exe, not \"C:\Apps\Scan Tool\app.exe\"" (`verb` "runs" or
+// "ran") for one that StartsAnotherProgram, else "".
+std::string RunsInsteadText(const ProgramFile& program, const char* verb);
+
 // "the program file X was not found" (unquoted with blanks: whichever blank ends it) or
 // "X is not a program", for a registration whose program is not Program.
 std::string ProgramTrouble(const ProgramFile& program);

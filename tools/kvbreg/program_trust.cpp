@@ -74,8 +74,7 @@ void AddTrustProblems(const DbSnapshot& db, std::vector<std::string>& problems)
             continue;
         std::string open = PlantableText(program.path);
         if (!open.empty())
-            problems.push_back("record " + std::to_string(i) + " \"" + FieldText(r.AppName, kvb::kAppNameSize) +
-                               "\": " + open + ": a program planted there runs in the session of whoever presses "
+            problems.push_back(RecordLabel(db, i) + open + ": a program planted there runs in the session of whoever presses "
                                "the button, an administrator included");
     }
 }

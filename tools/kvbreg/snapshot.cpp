@@ -4,7 +4,6 @@
 #include "regdb/fieldtext.h"
 #include "common/filehandle.h"
 #include "regdb/header.h"
-#include "common/ownfile.h"
 #include "regdb/regpath.h"
 #include <algorithm>
 #include <cstring>
@@ -76,36 +75,20 @@ DbSnapshot ReadLiveDb()
     return ReadDbFile(path);
 }
 
-DWORD WriteRefusal(const std::string& path)
+std::vector<size_t> RecordsNamed(const DbSnapshot& db, const std::string& name)
 {
-    // Opened as the library's own write open opens it: as itself, never through a link.
-    FileHandle file(kvb::OpenOwnFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, kvb::kShareAll));
-    return file.get() == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    kvb::TextMatcher matcher(name.c_str(), kvb::LetterCase::Ignored);
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < db.records.size(); ++i)
+        if (matcher.Matches(db.records[i].AppName, kvb::kAppNameSize))
+            indexes.push_back(i);
+    return indexes;
 }
 
-std::string RefusalText(DWORD error)
+std::string RecordLabel(const DbSnapshot& db, size_t index)
 {
-    std::string text = "error " + std::to_string(error);
-    switch (error) {
-    case ERROR_ACCESS_DENIED: return text + ": access is denied";
-    case ERROR_SHARING_VIOLATION: return text + ": another program holds it open";
-    case ERROR_WRITE_PROTECT: return text + ": the medium is write-protected";
-    case ERROR_CANT_ACCESS_FILE: return text + ": the name is a link, which the library never writes through";
-    default: return text;
-    }
-}
-
-std::string WriteRefusalText(const std::string& path, DWORD error)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "it is a directory";
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return "the name is a link, which the library never writes through";
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY))
-        return "it is read-only";
-    return RefusalText(error);
+    return "record " + std::to_string(index) + " \"" + FieldText(db.records[index].AppName, kvb::kAppNameSize) +
+           "\": ";
 }
 
 LengthFit FitOfLength(const DbSnapshot& db)

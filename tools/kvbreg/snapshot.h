@@ -22,6 +22,9 @@ struct DbSnapshot {
     std::vector<kvb::RegistryRecord> records;   // the counted records the file holds whole
 
     bool missing() const { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+    // There, or not known to be missing, and still not read: the library takes nothing
+    // from such a file, and the tool says it cannot answer.
+    bool unreadable() const { return !opened && !missing(); }
     bool HasWholeHeader() const { return bytes.size() >= kvb::kRecordsOffset; }
 };
 
@@ -31,15 +34,12 @@ DbSnapshot ReadLiveDb();
 // Any copy of a database, read-only; the live database is not touched.
 DbSnapshot ReadDbFile(const std::string& path);
 
-// Whether this process may open the file for writing as the library does (as itself,
-// never through a link; nothing is written): 0 when it may, else the error the open gave, such as ERROR_ACCESS_DENIED for a file this user
-// may not change or ERROR_SHARING_VIOLATION for one another program holds.
-DWORD WriteRefusal(const std::string& path);
-// That error in words: "error 5: access is denied".
-std::string RefusalText(DWORD error);
-// A write refusal of the file at `path` in words, its cause named where the file shows it:
-// a directory, a link, the read-only attribute; else as RefusalText.
-std::string WriteRefusalText(const std::string& path, DWORD error);
+// The records the library treats as this application, in file order: for registration,
+// names equal without regard to letter case.
+std::vector<size_t> RecordsNamed(const DbSnapshot& db, const std::string& name);
+
+// "record 2 \"Scan Desk\": ", which begins a line about one record.
+std::string RecordLabel(const DbSnapshot& db, size_t index);
 
 // How the file's length stands to its count: as the count needs it, longer by whole
 // records that a writer left past the count (stale, trimmed by the next change), or

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "text_out.h"
+#include "kvbreg32.h"
 #include <windows.h>
 #include <cstdio>
 #include <vector>
@@ -69,6 +70,13 @@ std::string Hex(unsigned long value)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lx", value);
     return text;
+}
+
+std::string ButtonMessageText(unsigned message)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%04X", message);
+    return std::string("the \"") + KVBREG32_MSG_SCANNER_BUTTON + "\" message (" + number + ")";
 }
 
 } // namespace kvbreg

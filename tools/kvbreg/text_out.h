@@ -15,6 +15,9 @@ std::string Counted(unsigned long long n, const std::string& noun);
 // A 32-bit value as the log and the tool show windows: "0x0001002a".
 std::string Hex(unsigned long value);
 
+// The library's button message by its name and number: "the \"ScannerButton\" message (0xC0F1)".
+std::string ButtonMessageText(unsigned message);
+
 // A JSON string literal (quotes included) of ANSI text, as UTF-8.
 std::string JsonString(const std::string& ansi);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "version_command.h"
+#include "command_runs.h"
 #include <windows.h>
 #include <vector>
 
