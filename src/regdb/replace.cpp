@@ -94,8 +94,7 @@ bool TakeRightsOf(HANDLE db, HANDLE aside, const char* asidePath)
 
 bool MoveOverDb(FileHandle& aside, const char* asidePath, const Deadline& deadline)
 {
-    DWORD left = deadline.LeftMs();
-    IoRetry retry(left < kReplacePatienceMs ? left : kReplacePatienceMs);
+    IoRetry retry(deadline.LeftMs(), kReplacePatienceMs);
     bool moved = MoveOnce(aside, asidePath);
     while (!moved && retry.Again(GetLastError()))
         moved = MoveOnce(aside, asidePath);
