@@ -17,7 +17,8 @@ constexpr char kKestrixFamily[] = "Kestrix";
 // writes them; a step that could not write them reads them again.
 class RegDbSession {
 public:
-    explicit RegDbSession(const Deadline& deadline) : lock_(deadline), file_(OpenRegDBToWrite(lock_, &header_)) {}
+    explicit RegDbSession(const Deadline& deadline)
+        : lock_(deadline), header_(), file_(OpenRegDBToWrite(lock_, &header_)) {}
     bool valid() const { return file_.valid(); }
     HANDLE file() const { return file_.get(); }
     const RegDbLock& lock() const { return lock_; }
