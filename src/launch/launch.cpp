@@ -10,6 +10,7 @@
 #include "regdb/dblock.h"
 #include "regdb/fieldtext.h"
 #include "regdb/reglist.h"
+#include <cstring>
 
 using namespace kvb;
 
@@ -28,8 +29,9 @@ int ComparableLength(const char* wanted)
 }
 
 // Reads the first matching record of the `count` the open file holds; false when none matches.
+// `positioned`: the file position stands where the records begin.
 bool FindRecord(HANDLE file, WORD count, MatchField field, const char* wanted, RegistryRecord& found,
-                WORD& foundIndex)
+                WORD& foundIndex, bool positioned)
 {
     int length = ComparableLength(wanted);
     if (length < 0)
@@ -45,7 +47,7 @@ bool FindRecord(HANDLE file, WORD count, MatchField field, const char* wanted, R
         foundIndex = index;
         matched = true;
         return Visit::Stop;
-    });
+    }, positioned);
     return matched;
 }
 
@@ -99,18 +101,20 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
             RegDbLock lock(deadline);
             if (!lock.owned())
                 note.DatabaseBusy();
-            RegDbHandle file(OpenRegDBToWrite(lock));
+            SeenHeader seen = {};
+            RegDbHandle file(OpenRegDBToWrite(lock, &seen));
             mayStore = file.valid();
             // A file that takes no writes still says where the press goes.
             if (!mayStore)
                 file.Reset(OpenRegDBToRead(deadline));
             if (!file.valid())
                 note.DatabaseUnavailable();
-            // The count and the block from one read: the search writes nothing in between.
-            DbHeader header = {};
-            if (file.valid())
+            // The count and the block from one read (the write open's): the search writes
+            // nothing in between.
+            DbHeader header = seen.fields;
+            if (file.valid() && !seen.known)
                 header = ReadHeader(file.get());
-            if (!file.valid() || !FindRecord(file.get(), header.count, field, wanted, record, index))
+            if (!file.valid() || !FindRecord(file.get(), header.count, field, wanted, record, index, mayStore && seen.atRecords))
                 return TRUE;
             note.Found(index, record);
             HWND window = StoredWindow(record.AppWnd);
@@ -122,11 +126,15 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
                 if (mayWait && lock.owned() && CopyIsStarting(prefs, record)) {
                     route = Route::WaitForCopy;
                 } else {
+                    const Preferences stored = prefs;
                     FieldToString(record.AppPath, kAppPathSize, prefs.LaunchAppPath, sizeof prefs.LaunchAppPath);
                     // A live window takes the press itself; otherwise the start is pending.
                     if (!alive)
                         prefs.LaunchPending = 1;
-                    if (WritePreferences(file.get(), &prefs) && !alive && lock.owned())
+                    // A block the file holds whole that the press leaves as it was is not
+                    // written again (a press of the application pressed last).
+                    bool same = seen.whole && memcmp(&stored, &prefs, sizeof prefs) == 0;
+                    if ((same || WritePreferences(file.get(), &prefs)) && !alive && lock.owned())
                         MarkStarting(lock);
                 }
             }

@@ -17,14 +17,14 @@ using LogHandle = FileHandle;
 // The log as this process's last open found it, for the next one (under the lock).
 OwnFileSeen g_logSeen;
 
-// The header's state; false when the file could not be read at all, which says nothing
-// of what it holds.
+// The header's state, read from the start of a log opened a moment ago (its position is
+// there); false when the file could not be read at all, which says nothing of what it holds.
 bool ReadLogHeader(HANDLE h, PressLogHeader& header, LogState& state)
 {
     LARGE_INTEGER size = {};
     ZeroMemory(&header, sizeof header);
     DWORD got = 0;
-    if (!GetFileSizeEx(h, &size) || !ReadAt(h, 0, &header, sizeof header, got))
+    if (!GetFileSizeEx(h, &size) || !ReadHere(h, &header, sizeof header, got))
         return false;
     state = CheckLogHeader(header, got, static_cast<ULONGLONG>(size.QuadPart));
     return true;

@@ -113,15 +113,33 @@ HANDLE OpenOrCreate(const char* path, DWORD access, const RegDbLock& held)
     return h;
 }
 
+// The 280 bytes, read at offset 0 or (`seek` false) from where the position stands.
+SeenHeader ReadHeaderFrom(HANDLE h, bool seek)
+{
+    BYTE bytes[kRecordsOffset];
+    DWORD got = 0;
+    bool read = seek ? ReadAt(h, 0, bytes, sizeof bytes, got) : ReadHere(h, bytes, sizeof bytes, got);
+    if (!read)
+        NoteReadFailure(h);
+    bool whole = read && got == sizeof bytes;
+    return SeenHeader{DecodeHeader(bytes, got), read, whole, whole};
+}
+
 // Whole records past the count are what a call killed between its write and its count
 // (or its end of file) left: not part of the database, and cut off by the next writer.
-void TrimPastCount(HANDLE h)
+// The count comes with the Preferences block in the one read, for the steps that follow.
+SeenHeader TrimPastCount(HANDLE h)
 {
     DWORD size = GetFileSize(h, nullptr);
-    DWORD end = RecordOffset(ReadCount(h));
-    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset && !WriteHandleReadFailed() &&
-        !(SeekTo(h, end) && SetEndOfFile(h)))
-        TraceError("kvbreg32: what lies past the records could not be cut off (error %lu)\n", GetLastError());
+    // The handle was opened a moment ago: its position is the start of the file.
+    SeenHeader header = ReadHeaderFrom(h, false);
+    DWORD end = RecordOffset(header.fields.count);
+    if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset && !WriteHandleReadFailed()) {
+        header.atRecords = false;
+        if (!(SeekTo(h, end) && SetEndOfFile(h)))
+            TraceError("kvbreg32: what lies past the records could not be cut off (error %lu)\n", GetLastError());
+    }
+    return header;
 }
 
 } // namespace
@@ -151,8 +169,10 @@ HANDLE OpenRegDBToRead(const Deadline& deadline)
     return h;
 }
 
-HANDLE OpenRegDBToWrite(const RegDbLock& held)
+HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header)
 {
+    if (header)
+        *header = SeenHeader{};
     const char* path = RegPath();
     if (!held.owned()) {
         SetLastError(ERROR_LOCK_VIOLATION);
@@ -169,7 +189,9 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held)
         return h;
     }
     ForgetReadFailure(h);
-    TrimPastCount(h);
+    SeenHeader seen = TrimPastCount(h);
+    if (header)
+        *header = seen;
     return h;
 }
 
@@ -210,6 +232,11 @@ DbHeader ReadHeader(HANDLE h)
     return DecodeHeader(bytes, ReadDbAt(h, 0, bytes, sizeof bytes));
 }
 
+SeenHeader ReadSeenHeader(HANDLE h)
+{
+    return ReadHeaderFrom(h, true);
+}
+
 bool WriteHeader(HANDLE h, WORD count, const Preferences& prefs)
 {
     BYTE bytes[kRecordsOffset];
@@ -241,7 +268,11 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
 
 bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs)
 {
-    WORD count = ReadCount(h);
+    return AppendRecord(h, ReadCount(h), record, prefs);
+}
+
+bool AppendRecord(HANDLE h, WORD count, const RegistryRecord& record, const Preferences& prefs)
+{
     if (CountIsFull(count))
         return false;
     return WriteRecords(h, count, 1, &record) && WriteHeader(h, static_cast<WORD>(count + 1), prefs);

@@ -20,10 +20,21 @@ using RegDbHandle = FileHandle;
 // sharing it is retried until the deadline. INVALID_HANDLE_VALUE when the file can be
 // neither opened nor created.
 HANDLE OpenRegDBToRead(const Deadline& deadline);
+// The 280 bytes in front of the records as one read of them found them.
+struct SeenHeader {
+    DbHeader fields;
+    bool known;   // the read succeeded: `fields` are what the file holds
+    bool whole;   // and the file held all 280 bytes
+    bool atRecords;   // and the file position was left where the records begin
+};
+
 // Opens the file for reading and writing, creating it as above; only while the lock is
 // owned (else INVALID_HANDLE_VALUE with ERROR_LOCK_VIOLATION), and only the plain file
-// of that name: never through a link or another name of another file.
-HANDLE OpenRegDBToWrite(const RegDbLock& held);
+// of that name: never through a link or another name of another file. With `header`:
+// the count and the Preferences block as the open read them to cut off what lies past
+// the records (not known when the open or that read failed). The lock holder alone
+// writes the file, so they stay what it holds until the handle writes them.
+HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header = nullptr);
 // Whether a read on the handle OpenRegDBToWrite last gave failed since (an error, not the
 // end of the file): then every write refuses, until the next OpenRegDBToWrite, since
 // what it would write was built on bytes the file does not hold.
@@ -43,6 +54,8 @@ void ReadPreferences(HANDLE h, Preferences* prefs);
 // RecordCount and the Preferences block from one read of the 280 bytes, as ReadCount and
 // ReadPreferences give them.
 DbHeader ReadHeader(HANDLE h);
+// The same, saying whether the read succeeded and the file held all 280 bytes.
+SeenHeader ReadSeenHeader(HANDLE h);
 bool WritePreferences(HANDLE h, const Preferences* prefs);
 // RecordCount and the Preferences block together, in one write of the 280 bytes: a call
 // stopped there leaves both old or both new.
@@ -60,6 +73,8 @@ bool WriteRecords(HANDLE h, DWORD first, DWORD n, const RegistryRecord* records)
 // file lacks, nor a count raised without the block that goes with it. Nothing is
 // appended when the count is already 65535: a wrapped count of 0 would hide every record.
 bool AppendRecord(HANDLE h, const RegistryRecord& record, const Preferences& prefs);
+// The same after the `count` records the caller read the file to hold.
+bool AppendRecord(HANDLE h, WORD count, const RegistryRecord& record, const Preferences& prefs);
 
 // The Preferences block, read with one open; all zero when the file cannot be read.
 void LoadPreferences(Preferences* prefs, const Deadline& deadline);

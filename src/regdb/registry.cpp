@@ -23,14 +23,16 @@ BOOL FirstTimeNotification(const char* name)
     return first;
 }
 
-BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
+BOOL AddRegistry(RegDbSession& db, RegistryRecord& record)
 {
     char name[kAppNameSize + 1];
     FieldToString(record.AppName, kAppNameSize, name, sizeof name);
     if (!db.valid())
         return FALSE;
     HANDLE file = db.file();
-    WORD count = ReadCount(file);
+    const DbHeader header = db.Header().fields;
+    const WORD count = header.count;
+    const bool positioned = db.TakeRecordsPosition();
     bool matched = false;
     TextMatcher sameName(name, LetterCase::Ignored);
     bool stored = ScanRecords(file, count, [&](WORD, RegistryRecord& existing) {
@@ -44,13 +46,14 @@ BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record)
         existing.Reserved = record.Reserved;
         matched = true;
         return Visit::Rewrite;
-    });
+    }, positioned);
     if (!matched) {
-        Preferences prefs;
-        ReadPreferences(file, &prefs);
+        Preferences prefs = header.prefs;
         record.NewFlag = 1;
         prefs.FirstTimeFlag = FirstTimeNotification(name) ? 1 : 0;
-        stored = AppendRecord(file, record, prefs);
+        stored = AppendRecord(file, count, record, prefs);
+        if (!CountIsFull(count))
+            db.Wrote(stored, static_cast<WORD>(count + 1), prefs, true);
     }
     if (!stored)
         OutputDebugStringA("kvbreg32: a record could not be stored\n");
@@ -254,26 +257,32 @@ BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaul
     return removed || !NameMayRemain(sameName, held.deadline()) ? TRUE : FALSE;
 }
 
-SHORT CheckDefaultApplication(const RegDbSession& db)
+SHORT CheckDefaultApplication(RegDbSession& db)
 {
-    DbHeader header = {};
+    SeenHeader seen = {};
     if (db.valid())
-        header = ReadHeader(db.file());
-    Preferences& prefs = header.prefs;
-    const WORD count = header.count;
+        seen = db.Header();
+    Preferences& prefs = seen.fields.prefs;
+    const WORD count = seen.fields.count;
+    const SHORT stored = prefs.DefaultApp;
     prefs.DefaultApp = DefaultWithinRecords(prefs.DefaultApp, count);
-    if (db.valid())
-        WritePreferences(db.file(), &prefs);
+    // A block the file holds whole, with the default already within the records, is
+    // left as it is: writing it again would write the same bytes.
+    if (db.valid() && !(seen.whole && prefs.DefaultApp == stored))
+        db.Wrote(WritePreferences(db.file(), &prefs), count, prefs, false);
     return prefs.DefaultApp;
 }
 
-void SetZelkorDefault(const RegDbSession& db, const char* name)
+void SetZelkorDefault(RegDbSession& db, const char* name)
 {
     // Other names leave the file untouched, Preferences not even read.
     if (lstrcmpA(name, kZelkorName) != 0 && lstrcmpA(name, kZelkorProName) != 0)
         return;
     if (!db.valid())
         return;
+    db.TakeRecordsPosition();   // the reads below move it
+    // The block may be written below without the session keeping it: it is asked again.
+    db.Wrote(false, 0, Preferences{}, false);
     Preferences prefs;
     ReadPreferences(db.file(), &prefs);
     TextMatcher sameName(name, LetterCase::Matters);

@@ -13,14 +13,34 @@ constexpr char kKestrixFamily[] = "Kestrix";
 // A sequence of maintenance steps under the database lock, on one open handle of the
 // file: a registration call's steps then cost one open, not one each. Not valid, and
 // nothing is written, when the lock cannot be had within the deadline.
+// The count and the Preferences block are read once, by the open, and kept as each step
+// writes them; a step that could not write them reads them again.
 class RegDbSession {
 public:
-    explicit RegDbSession(const Deadline& deadline) : lock_(deadline), file_(OpenRegDBToWrite(lock_)) {}
+    explicit RegDbSession(const Deadline& deadline)
+        : lock_(deadline), header_(), file_(OpenRegDBToWrite(lock_, &header_)) {}
     bool valid() const { return file_.valid(); }
     HANDLE file() const { return file_.get(); }
     const RegDbLock& lock() const { return lock_; }
+    // The 280 bytes as the file holds them: kept, or read again when not known.
+    SeenHeader Header() const { return header_.known ? header_ : ReadSeenHeader(file_.get()); }
+    // What a step's write of the count and the block left (`allBytes`: the whole 280 bytes
+    // written): they, or not known when the write failed.
+    void Wrote(bool written, WORD count, const Preferences& prefs, bool allBytes)
+    {
+        header_ = SeenHeader{DbHeader{count, prefs}, written, written && (allBytes || header_.whole), false};
+    }
+    // Whether the file position still stands where the open's read left it, where the
+    // records begin; the first step to ask is told, and each step that moves it asks.
+    bool TakeRecordsPosition()
+    {
+        bool at = header_.atRecords;
+        header_.atRecords = false;
+        return at;
+    }
 private:
     RegDbLock lock_;      // taken before the file is opened, let go after it is closed
+    SeenHeader header_;   // filled by the open, before file_
     RegDbHandle file_;
 };
 
@@ -28,7 +48,7 @@ private:
 // record.NewFlag becomes 1 when it is appended. FALSE when it was not stored: the file
 // cannot be written, or the record is new and the file already holds the most records
 // its count can say.
-BOOL AddRegistry(const RegDbSession& db, RegistryRecord& record);
+BOOL AddRegistry(RegDbSession& db, RegistryRecord& record);
 // What a removal does with DefaultApp before it looks at the records: keep it as stored,
 // or first keep it within the records as CheckDefaultApplication does, in the same
 // look at the file.
@@ -39,9 +59,9 @@ enum class DefaultFirst { AsStored, WithinRecords };
 // not be written; TRUE otherwise, also when there was none.
 BOOL DeleteRegistry(const RegDbLock& held, const char* name, DefaultFirst defaultFirst = DefaultFirst::AsStored);
 // Keeps DefaultApp within the records; returns the stored value.
-SHORT CheckDefaultApplication(const RegDbSession& db);
+SHORT CheckDefaultApplication(RegDbSession& db);
 // Makes the maker's scanning application the default when it is the one named.
-void SetZelkorDefault(const RegDbSession& db, const char* name);
+void SetZelkorDefault(RegDbSession& db, const char* name);
 // The FirstTimeFlag stored when `name` is appended.
 BOOL FirstTimeNotification(const char* name);
 

@@ -53,9 +53,11 @@ constexpr DWORD kScanWindowRecords = 640;
 // usual result. A record the visitor changed and answered Rewrite for is written back
 // in place. False when such a write failed. The visitor does not use the handle: each
 // window is read where the last one ended, unless a record was written back meanwhile or
-// the last read fell short or failed, when it is read at its own offset.
+// the last read fell short or failed, when it is read at its own offset. `positioned`:
+// the file position already stands where the records begin (a whole read of the 280
+// bytes in front of them left it there).
 template <class Visitor>
-bool ScanRecords(HANDLE h, WORD count, Visitor&& visit)
+bool ScanRecords(HANDLE h, WORD count, Visitor&& visit, bool positioned = false)
 {
     bool written = true;
     if (count == 0)
@@ -64,7 +66,7 @@ bool ScanRecords(HANDLE h, WORD count, Visitor&& visit)
     RegistryRecord single;
     RegistryRecord* records = list.ok() ? list.records() : &single;
     DWORD window = list.ok() ? kScanWindowRecords : 1;
-    bool positioned = false;   // the file position is where this window starts
+    // `positioned` from here on: the file position is where this window starts.
     for (DWORD first = 0; first < count; first += window) {
         DWORD n = count - first < window ? count - first : window;
         positioned = positioned ? ReadNextRecords(h, n, records) : ReadRecords(h, first, n, records);
