@@ -87,25 +87,20 @@ PeFacts ReadPe(const std::string& path)
     if (!At(file, optional, magic))
         return facts;
     IMAGE_DATA_DIRECTORY exportDir = {}, securityDir = {}, debugDir = {};
-    if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        IMAGE_OPTIONAL_HEADER64 o = {};
+    // The two optional headers differ only in their widths: one reading serves both.
+    auto readOptional = [&](auto o) {
         if (!At(file, optional, o))
-            return facts;
+            return false;
         facts.imageBase = o.ImageBase;
         facts.imageSize = o.SizeOfImage;
         exportDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
         securityDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
         debugDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
-    } else {
-        IMAGE_OPTIONAL_HEADER32 o = {};
-        if (!At(file, optional, o))
-            return facts;
-        facts.imageBase = o.ImageBase;
-        facts.imageSize = o.SizeOfImage;
-        exportDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        securityDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY];
-        debugDir = o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
-    }
+        return true;
+    };
+    if (!(magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? readOptional(IMAGE_OPTIONAL_HEADER64{})
+                                                 : readOptional(IMAGE_OPTIONAL_HEADER32{})))
+        return facts;
     facts.certificateTableSize = securityDir.Size;
     const WORD count = header.NumberOfSections;
     for (DWORD at = 0; debugDir.Size && at + sizeof(IMAGE_DEBUG_DIRECTORY) <= debugDir.Size;
