@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "common/machine_mutex.h"
+#include "common/system_calls.h"
 #include "common/trace.h"
 
 namespace kvb {
@@ -90,9 +91,35 @@ void KeptMachineMutex::Close()
 
 MutexHold::MutexHold(HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false), timedOut_(false)
 {
-    if (!mutex_)
+    if (mutex_)
+        TakeWaitResult(WaitForSingleObject(mutex_, waitMs));
+}
+
+MutexHold::MutexHold(MutexHold& before, HANDLE mutex, DWORD waitMs) : mutex_(mutex), owned_(false), timedOut_(false)
+{
+    auto signalAndWait = Optional().signalObjectAndWait;
+    if (mutex_ && before.owned_ && signalAndWait) {
+        DWORD wait = signalAndWait(before.mutex_, mutex_, waitMs, FALSE);
+        // WAIT_FAILED may come before the release (the call refused) or after it (the wait
+        // failed): a second release of a mutex let go fails and changes nothing.
+        if (wait == WAIT_FAILED) {
+            DWORD error = GetLastError();
+            ReleaseMutex(before.mutex_);
+            SetLastError(error);
+        }
+        before.owned_ = false;
+        TakeWaitResult(wait);
         return;
-    DWORD wait = WaitForSingleObject(mutex_, waitMs);
+    }
+    if (before.owned_)
+        ReleaseMutex(before.mutex_);
+    before.owned_ = false;
+    if (mutex_)
+        TakeWaitResult(WaitForSingleObject(mutex_, waitMs));
+}
+
+void MutexHold::TakeWaitResult(DWORD wait)
+{
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     timedOut_ = wait == WAIT_TIMEOUT;
     if (wait == WAIT_FAILED)

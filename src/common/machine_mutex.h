@@ -42,6 +42,10 @@ private:
 class MutexHold {
 public:
     MutexHold(HANDLE mutex, DWORD waitMs);
+    // Lets `before` go and waits for `mutex`, in one call of the system where it has one
+    // (SignalObjectAndWait): under Wine each is a round trip to its server, and a press
+    // makes both. `before` is not owned afterwards, whatever became of the wait.
+    MutexHold(MutexHold& before, HANDLE mutex, DWORD waitMs);
     ~MutexHold();
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
@@ -49,6 +53,7 @@ public:
     // Another holder kept it for the whole wait.
     bool timedOut() const { return timedOut_; }
 private:
+    void TakeWaitResult(DWORD wait);
     HANDLE mutex_;
     bool owned_;
     bool timedOut_;

@@ -24,6 +24,7 @@ void LookUp(OptionalCalls& calls)
     Resolve(advapi32, "GetKernelObjectSecurity", calls.getKernelObjectSecurity);
     Resolve(advapi32, "SetKernelObjectSecurity", calls.setKernelObjectSecurity);
     Resolve(ntdll, "NtQueryInformationFile", calls.ntQueryInformationFile);
+    Resolve(kernel32, "SignalObjectAndWait", calls.signalObjectAndWait);
 }
 
 } // namespace

@@ -17,6 +17,8 @@ struct OptionalCalls {
     // The native query by handle, for the one class no documented call gives as cheaply:
     // the file's index on its volume (FileInternalInformation). Every NT system has it.
     LONG(WINAPI* ntQueryInformationFile)(HANDLE, PVOID, PVOID, ULONG, ULONG);
+    // Lets one object go and waits for another in one call (NT 4.0 on; not the 9x family).
+    DWORD(WINAPI* signalObjectAndWait)(HANDLE, HANDLE, DWORD, BOOL);
 };
 
 // The table, looked up at the first call of the process.

@@ -28,10 +28,10 @@ int ComparableLength(const char* wanted)
     return length < MAX_PATH ? static_cast<int>(length) : -1;
 }
 
-// Reads the first matching record of the `count` the open file holds; false when none matches.
-// `positioned`: the file position stands where the records begin.
+// Reads the first matching record of the `count` the open file holds, through `window`
+// from `start`; false when none matches.
 bool FindRecord(HANDLE file, WORD count, MatchField field, const char* wanted, RegistryRecord& found,
-                WORD& foundIndex, bool positioned)
+                WORD& foundIndex, ScanStart start, RecordWindow& window)
 {
     int length = ComparableLength(wanted);
     if (length < 0)
@@ -47,7 +47,7 @@ bool FindRecord(HANDLE file, WORD count, MatchField field, const char* wanted, R
         foundIndex = index;
         matched = true;
         return Visit::Stop;
-    }, positioned);
+    }, start, &window);
     return matched;
 }
 
@@ -102,7 +102,9 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
             if (!lock.owned())
                 note.DatabaseBusy();
             SeenHeader seen = {};
-            RegDbHandle file(OpenRegDBToWrite(lock, &seen));
+            // The open's read of the 280 bytes brings the first records into the window.
+            RecordWindow records;
+            RegDbHandle file(OpenRegDBToWrite(lock, &seen, records.head()));
             mayStore = file.valid();
             // A file that takes no writes still says where the press goes.
             if (!mayStore)
@@ -114,8 +116,12 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
             DbHeader header = seen.fields;
             if (file.valid() && !seen.known)
                 header = ReadHeader(file.get());
-            if (!file.valid() || !FindRecord(file.get(), header.count, field, wanted, record, index, mayStore && seen.atRecords))
+            const ScanStart start = mayStore ? ScanStart{seen.atRecords, seen.recordsAhead} : ScanStart{};
+            if (!file.valid() || !FindRecord(file.get(), header.count, field, wanted, record, index, start, records)) {
+                file.Close();
+                note.TakeLogLock(lock.hold());
                 return TRUE;
+            }
             note.Found(index, record);
             HWND window = StoredWindow(record.AppWnd);
             bool alive = window && IsWindow(window);
@@ -139,6 +145,12 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
                 }
             }
             mayStore = mayStore && lock.owned();
+            // The entry is written next, but for a wait on a starting copy, which blocks:
+            // the log's lock is taken as this one goes.
+            if (route != Route::WaitForCopy) {
+                file.Close();
+                note.TakeLogLock(lock.hold());
+            }
         }
         if (route == Route::WaitForCopy) {
             char appPath[kAppPathSize + 1];

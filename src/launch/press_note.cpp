@@ -31,14 +31,25 @@ PressNote::~PressNote()
     // meanwhile, appended as the newest.
     if (written_ && RewritePressEntry(entry_))
         return;
-    AppendPressEntry(entry_);
+    Append(entry_);
+}
+
+DWORD PressNote::Append(PressLogEntry& entry)
+{
+    return logLock_ ? AppendPressEntry(entry, *logLock_) : AppendPressEntry(entry);
+}
+
+void PressNote::TakeLogLock(MutexHold& databaseLock)
+{
+    logLock_.emplace(databaseLock);
 }
 
 void PressNote::Starting()
 {
     entry_.Outcome = static_cast<WORD>(PressOutcome::Started);
     PressLogEntry ahead = entry_;
-    written_ = AppendPressEntry(ahead);
+    written_ = Append(ahead);
+    logLock_.reset();
     if (written_) {
         entry_.Number = ahead.Number;
         entry_.Checksum = 0;

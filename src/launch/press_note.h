@@ -5,7 +5,9 @@
 // after that lock is let go, on every way out of the call.
 #pragma once
 #include "presslog/layout.h"
+#include "presslog/loglock.h"
 #include "regdb/layout.h"
+#include <optional>
 
 namespace kvb {
 
@@ -34,8 +36,14 @@ public:
     // WinExec's result says whether it started, and what a failure meant for the
     // registration; `unregistered` whether a program that is gone was unregistered.
     void Ran(UINT execResult, bool unregistered);
+    // The log's lock, taken as the database lock goes, in one step instead of two, and
+    // held until the entry is written: the press does nothing that can block meanwhile
+    // (Starting lets it go before the program is started).
+    void TakeLogLock(MutexHold& databaseLock);
 private:
+    DWORD Append(PressLogEntry& entry);
     PressLogEntry entry_;
+    std::optional<PressLogLock> logLock_;
     DWORD written_ = 0;   // the number Starting wrote the entry under; 0 for none
 };
 

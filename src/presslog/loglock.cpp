@@ -11,6 +11,8 @@ KeptMachineMutex g_logLock(kPressLogLockName, kPressLogLockLocalName);
 
 PressLogLock::PressLogLock() : hold_(g_logLock.Get(), kPressLogLockWaitMs) {}
 
+PressLogLock::PressLogLock(MutexHold& before) : hold_(before, g_logLock.Get(), kPressLogLockWaitMs) {}
+
 void ClosePressLogLock()
 {
     g_logLock.Close();

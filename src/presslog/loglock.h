@@ -20,6 +20,8 @@ constexpr DWORD kPressLogLockWaitMs = 1000;
 class PressLogLock {
 public:
     PressLogLock();
+    // Taken as `before` (the database lock of a press) is let go, in one step.
+    explicit PressLogLock(MutexHold& before);
     bool owned() const { return hold_.owned(); }
 private:
     MutexHold hold_;

@@ -122,6 +122,11 @@ HANDLE OpenLog(DWORD& error)
 DWORD AppendPressEntry(PressLogEntry& entry)
 {
     PressLogLock lock;
+    return AppendPressEntry(entry, lock);
+}
+
+DWORD AppendPressEntry(PressLogEntry& entry, const PressLogLock& lock)
+{
     if (!lock.owned()) {
         OutputDebugStringA("kvbreg32: the press log stayed locked; this press is not logged\n");
         return 0;

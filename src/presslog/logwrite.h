@@ -5,6 +5,7 @@
 // through a link; a new one is only ever moved into place whole.
 #pragma once
 #include "presslog/layout.h"
+#include "presslog/loglock.h"
 
 namespace kvb {
 
@@ -14,6 +15,8 @@ namespace kvb {
 // and so is one that cannot be opened or read. Fills in Number and Checksum; returns the
 // number, or 0 when nothing was written.
 DWORD AppendPressEntry(PressLogEntry& entry);
+// The same under the log's lock the caller holds (or failed to have: then nothing is written).
+DWORD AppendPressEntry(PressLogEntry& entry, const PressLogLock& held);
 
 // Writes the entry again over the one of its number, which AppendPressEntry gave it, when
 // the log still holds that entry; false otherwise (the log was replaced or has wrapped

@@ -52,6 +52,9 @@ public:
     explicit RegDbLock(const Deadline& deadline);
     bool owned() const { return hold_.owned(); }
     const Deadline& deadline() const { return deadline_; }
+    // The hold itself, for a lock taken as this one is let go (see MutexHold); this one
+    // is not owned after that.
+    MutexHold& hold() { return hold_; }
 private:
     Deadline deadline_;
     MutexHold hold_;

@@ -52,41 +52,29 @@ bool IsPlainText(const char* text)
     return true;
 }
 
-// A press compares every record's field with its text: four bytes at a time, most records
-// are told apart by their first or second group of four without a look at each byte.
-DWORD Load4(const char* p)
-{
-    DWORD v;
-    CopyMemory(&v, p, sizeof v);
-    return v;
-}
-
-// FoldAscii on each of the four bytes: a to z lose 0x20, every other byte stays. A byte's
-// low seven bits plus 0x1F reach 0x80 from 'a' on, plus 0x05 from '{' on; neither sum
-// carries into the next byte, and a byte of 0x80 or more is no letter.
-DWORD Fold4(DWORD w)
-{
-    constexpr DWORD kOnes = 0x01010101u;
-    DWORD low7 = w & 0x7F7F7F7Fu;
-    DWORD letters = (low7 + 0x1F * kOnes) & ~(low7 + 0x05 * kOnes) & ~w & 0x80808080u;
-    return w - (letters >> 2);
-}
-
 } // namespace
 
 TextMatcher::TextMatcher(const char* text, LetterCase letterCase)
-    : text_(text), plain_(IsPlainText(text)), letterCase_(letterCase)
+    : text_(text), length_(FieldLength(text, kFieldCopySize - 1)), plain_(false),
+      ignoreCase_(letterCase == LetterCase::Ignored), folded_()
 {
+    // Only a text that fits is compared four bytes at a time; any other takes the byte
+    // loop's way and the platform's comparison.
+    plain_ = text[length_] == '\0' && IsPlainText(text);
+    if (plain_ && ignoreCase_) {
+        CopyMemory(folded_, text, length_);
+        AsciiUpper(folded_, length_);
+    }
 }
 
-bool TextMatcher::Matches(const char* field, size_t size) const
+bool TextMatcher::MatchesFrom(const char* field, size_t size, size_t from) const
 {
     // The text is printable ASCII throughout: the field is compared byte by byte while it
     // is too, and the first difference settles it (most records differ from the text
     // within a few bytes). At the field's first byte of any other kind the platform's
     // comparison decides, on the whole of both.
     if (plain_) {
-        for (size_t i = 0;; ++i) {
+        for (size_t i = from;; ++i) {
             char a = i < size ? field[i] : '\0';
             if (a != '\0' && !IsPlainAscii(static_cast<unsigned char>(a)))
                 break;
@@ -96,14 +84,14 @@ bool TextMatcher::Matches(const char* field, size_t size) const
                     return true;
                 continue;
             }
-            if (letterCase_ == LetterCase::Ignored && FoldAscii(a) == FoldAscii(b))
+            if (ignoreCase_ && FoldAscii(a) == FoldAscii(b))
                 continue;
             return false;
         }
     }
     char copy[kFieldCopySize];
     FieldToString(field, size < sizeof copy ? size : sizeof copy - 1, copy, sizeof copy);
-    return (letterCase_ == LetterCase::Ignored ? lstrcmpiA(copy, text_) : lstrcmpA(copy, text_)) == 0;
+    return (ignoreCase_ ? lstrcmpiA(copy, text_) : lstrcmpA(copy, text_)) == 0;
 }
 
 bool FieldEquals(const char* field, size_t size, const char* text)
@@ -119,21 +107,6 @@ bool UpperCasedFieldEquals(const char* field, size_t size, const char* upperText
     CopyMemory(upper, field, size);
     AsciiUpper(upper, size);
     return FieldEquals(upper, size, upperText);
-}
-
-bool FieldEqualsUpperCase(const char* field, size_t size, const char* text, size_t textLength)
-{
-    if (textLength > size)
-        return false;
-    size_t i = 0;
-    for (; i + 4 <= textLength; i += 4)
-        if (Fold4(Load4(field + i)) != Fold4(Load4(text + i)))
-            return false;
-    for (; i < textLength; ++i)
-        if (FoldAscii(field[i]) != FoldAscii(text[i]))
-            return false;
-    // Equal so far: the field's text must end where the text does.
-    return textLength == size || field[textLength] == '\0';
 }
 
 void AsciiUpper(char* text, size_t size)

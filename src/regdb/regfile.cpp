@@ -122,17 +122,49 @@ SeenHeader ReadHeaderFrom(HANDLE h, bool seek)
     if (!read)
         NoteReadFailure(h);
     bool whole = read && got == sizeof bytes;
-    return SeenHeader{DecodeHeader(bytes, got), read, whole, whole};
+    return SeenHeader{DecodeHeader(bytes, got), read, whole, whole, 0};
+}
+
+// The 280 bytes and the records after them that `room` holds, from the start of a handle
+// opened a moment ago: one read, and more only while the 280 bytes are not all had.
+// `size` is the file's when a read met its end (it brought nothing, or came short after
+// the 280 bytes: a read of a disk file comes short only there), else INVALID_FILE_SIZE.
+SeenHeader ReadHeadInto(HANDLE h, const HeadRoom& room, DWORD& size)
+{
+    DWORD got = 0;
+    bool read = true;
+    size = INVALID_FILE_SIZE;
+    do {
+        DWORD n = 0;
+        read = ReadFile(h, room.bytes + got, room.size - got, &n, nullptr) != FALSE;
+        if (!read)
+            break;
+        got += n;
+        if (n == 0 || (got >= kRecordsOffset && got < room.size))
+            size = got;
+        if (n == 0)
+            break;
+    } while (got < kRecordsOffset);
+    if (!read)
+        NoteReadFailure(h);
+    bool whole = read && got >= kRecordsOffset;
+    DWORD past = whole ? got - kRecordsOffset : 0;
+    // Part of a record after the whole ones left the position inside it.
+    bool atNext = whole && past % kRecordSize == 0;
+    return SeenHeader{DecodeHeader(room.bytes, whole ? kRecordsOffset : got), read, whole, atNext,
+                      past / kRecordSize};
 }
 
 // Whole records past the count are what a call killed between its write and its count
 // (or its end of file) left: not part of the database, and cut off by the next writer.
 // The count comes with the Preferences block in the one read, for the steps that follow.
-SeenHeader TrimPastCount(HANDLE h)
+SeenHeader TrimPastCount(HANDLE h, const HeadRoom* room)
 {
-    DWORD size = GetFileSize(h, nullptr);
     // The handle was opened a moment ago: its position is the start of the file.
-    SeenHeader header = ReadHeaderFrom(h, false);
+    DWORD size = INVALID_FILE_SIZE;
+    SeenHeader header = room ? ReadHeadInto(h, *room, size) : ReadHeaderFrom(h, false);
+    if (size == INVALID_FILE_SIZE)
+        size = GetFileSize(h, nullptr);
     DWORD end = RecordOffset(header.fields.count);
     if (size != INVALID_FILE_SIZE && size > end && size >= kRecordsOffset && !WriteHandleReadFailed()) {
         header.atRecords = false;
@@ -169,7 +201,7 @@ HANDLE OpenRegDBToRead(const Deadline& deadline)
     return h;
 }
 
-HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header)
+HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header, const HeadRoom* room)
 {
     if (header)
         *header = SeenHeader{};
@@ -189,7 +221,7 @@ HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header)
         return h;
     }
     ForgetReadFailure(h);
-    SeenHeader seen = TrimPastCount(h);
+    SeenHeader seen = TrimPastCount(h, room && room->bytes && room->size >= kRecordsOffset ? room : nullptr);
     if (header)
         *header = seen;
     return h;

@@ -25,7 +25,17 @@ struct SeenHeader {
     DbHeader fields;
     bool known;   // the read succeeded: `fields` are what the file holds
     bool whole;   // and the file held all 280 bytes
-    bool atRecords;   // and the file position was left where the records begin
+    // and the file position was left where the records begin, or, with records read
+    // ahead, where the first record not read begins
+    bool atRecords;
+    DWORD recordsAhead;   // whole records the same read brought after the 280 bytes
+};
+
+// Room for one read of the 280 bytes and the records after them: `bytes` holds `size`
+// bytes, the 280 first.
+struct HeadRoom {
+    BYTE* bytes;
+    DWORD size;
 };
 
 // Opens the file for reading and writing, creating it as above; only while the lock is
@@ -33,8 +43,11 @@ struct SeenHeader {
 // of that name: never through a link or another name of another file. With `header`:
 // the count and the Preferences block as the open read them to cut off what lies past
 // the records (not known when the open or that read failed). The lock holder alone
-// writes the file, so they stay what it holds until the handle writes them.
-HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header = nullptr);
+// writes the file, so they stay what it holds until the handle writes them. With `room`
+// as well: the same read brings as many records after the 280 bytes as it holds
+// (header->recordsAhead), for a caller that reads the records next, and a read that
+// comes short has met the end of the file, whose size is then not asked for.
+HANDLE OpenRegDBToWrite(const RegDbLock& held, SeenHeader* header = nullptr, const HeadRoom* room = nullptr);
 // Whether a read on the handle OpenRegDBToWrite last gave failed since (an error, not the
 // end of the file): then every write refuses, until the next OpenRegDBToWrite, since
 // what it would write was built on bytes the file does not hold.

@@ -32,7 +32,7 @@ BOOL AddRegistry(RegDbSession& db, RegistryRecord& record)
     HANDLE file = db.file();
     const DbHeader header = db.Header().fields;
     const WORD count = header.count;
-    const bool positioned = db.TakeRecordsPosition();
+    const ScanStart start = db.TakeScanStart();
     bool matched = false;
     TextMatcher sameName(name, LetterCase::Ignored);
     bool stored = ScanRecords(file, count, [&](WORD, RegistryRecord& existing) {
@@ -46,7 +46,7 @@ BOOL AddRegistry(RegDbSession& db, RegistryRecord& record)
         existing.Reserved = record.Reserved;
         matched = true;
         return Visit::Rewrite;
-    }, positioned);
+    }, start, &db.window());
     if (!matched) {
         Preferences prefs = header.prefs;
         record.NewFlag = 1;
@@ -280,7 +280,7 @@ void SetZelkorDefault(RegDbSession& db, const char* name)
         return;
     if (!db.valid())
         return;
-    db.TakeRecordsPosition();   // the reads below move it
+    db.TakeScanStart();   // the reads below move the position and fill the window
     // The block may be written below without the session keeping it: it is asked again.
     db.Wrote(false, 0, Preferences{}, false);
     Preferences prefs;
@@ -291,7 +291,7 @@ void SetZelkorDefault(RegDbSession& db, const char* name)
         if (index <= 0x7FFF && sameName.Matches(record.AppName, kAppNameSize))
             prefs.DefaultApp = static_cast<SHORT>(index);
         return Visit::Next;
-    });
+    }, ScanStart{}, &db.window());
     WritePreferences(db.file(), &prefs);
 }
 

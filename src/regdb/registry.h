@@ -3,6 +3,7 @@
 #pragma once
 #include "regdb/dblock.h"
 #include "regdb/regfile.h"
+#include "regdb/reglist.h"
 
 namespace kvb {
 
@@ -14,11 +15,12 @@ constexpr char kKestrixFamily[] = "Kestrix";
 // file: a registration call's steps then cost one open, not one each. Not valid, and
 // nothing is written, when the lock cannot be had within the deadline.
 // The count and the Preferences block are read once, by the open, and kept as each step
-// writes them; a step that could not write them reads them again.
+// writes them; a step that could not write them reads them again. The same read brings
+// the first window of records, for the first step that scans them.
 class RegDbSession {
 public:
     explicit RegDbSession(const Deadline& deadline)
-        : lock_(deadline), header_(), file_(OpenRegDBToWrite(lock_, &header_)) {}
+        : lock_(deadline), window_(), header_(), file_(OpenRegDBToWrite(lock_, &header_, window_.head())) {}
     bool valid() const { return file_.valid(); }
     HANDLE file() const { return file_.get(); }
     const RegDbLock& lock() const { return lock_; }
@@ -28,18 +30,23 @@ public:
     // written): they, or not known when the write failed.
     void Wrote(bool written, WORD count, const Preferences& prefs, bool allBytes)
     {
-        header_ = SeenHeader{DbHeader{count, prefs}, written, written && (allBytes || header_.whole), false};
+        header_ = SeenHeader{DbHeader{count, prefs}, written, written && (allBytes || header_.whole), false, 0};
     }
-    // Whether the file position still stands where the open's read left it, where the
-    // records begin; the first step to ask is told, and each step that moves it asks.
-    bool TakeRecordsPosition()
+    // The window every step scans through.
+    RecordWindow& window() { return window_; }
+    // Where a scan through the window starts: the records the open read ahead into it,
+    // and whether the file position still stands where that read left it. The first step
+    // to ask is told; each step that moves the position or fills the window asks.
+    ScanStart TakeScanStart()
     {
-        bool at = header_.atRecords;
+        ScanStart start = {header_.atRecords, header_.recordsAhead};
         header_.atRecords = false;
-        return at;
+        header_.recordsAhead = 0;
+        return start;
     }
 private:
     RegDbLock lock_;      // taken before the file is opened, let go after it is closed
+    RecordWindow window_;   // filled by the open's read, before file_
     SeenHeader header_;   // filled by the open, before file_
     RegDbHandle file_;
 };

@@ -21,7 +21,7 @@ HGLOBAL AllocateZeroed(DWORD size)
     return MemoryRefused() ? nullptr : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
 }
 
-constexpr DWORD kWindowBytes = kScanWindowRecords * kRecordSize;
+constexpr DWORD kWindowBytes = kRecordsOffset + kScanWindowRecords * kRecordSize;
 
 // The window kept for the process while no call uses it; null while one does, or before
 // the first.
@@ -51,7 +51,7 @@ RegistryList::~RegistryList()
 }
 
 RecordWindow::RecordWindow()
-    : records_(nullptr)
+    : block_(nullptr), head_{nullptr, kWindowBytes}
 {
     if (MemoryRefused()) {
         TraceError("kvbreg32: memory for the records cannot be had (error %lu)\n", ERROR_NOT_ENOUGH_MEMORY);
@@ -62,14 +62,15 @@ RecordWindow::RecordWindow()
         block = HeapAlloc(GetProcessHeap(), 0, kWindowBytes);
     if (!block)
         TraceError("kvbreg32: memory for the records cannot be had (error %lu)\n", ERROR_NOT_ENOUGH_MEMORY);
-    records_ = static_cast<RegistryRecord*>(block);
+    block_ = static_cast<BYTE*>(block);
+    head_.bytes = block_;
 }
 
 RecordWindow::~RecordWindow()
 {
     // Kept for the next call, unless another thread's window was kept meanwhile.
-    if (records_ && InterlockedCompareExchangePointer(&g_keptWindow, records_, nullptr) != nullptr)
-        HeapFree(GetProcessHeap(), 0, records_);
+    if (block_ && InterlockedCompareExchangePointer(&g_keptWindow, block_, nullptr) != nullptr)
+        HeapFree(GetProcessHeap(), 0, block_);
 }
 
 void FreeKeptWindow()

@@ -37,11 +37,12 @@ TEST(AddRegistry, AppendsANewNameAndSetsFirstTimeFlagByTheName)
 
 TEST(AddRegistry, UpdatesEveryRecordOfTheNameInAnyLetterCase)
 {
-    // Records are read a window of 640 at a time: the longer file has records of the name
-    // in the first window, at the edge between two and in the last, after others written back.
+    // Records are read a window of 1,024 at a time, the first with the 280 bytes in front:
+    // the longer file has records of the name in the first window, at the edge between two
+    // and in the last, after others written back.
     struct Case { const char* name; size_t records; std::vector<size_t> named; } cases[] = {
         {"four records", 4, {1, 3}},
-        {"records in three windows", 1500, {1, 639, 640, 700, 1499}},
+        {"records in three windows", 2500, {1, 1023, 1024, 1100, 2499}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

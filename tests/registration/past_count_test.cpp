@@ -31,22 +31,27 @@ TEST(PastTheCount, TheNextWriteCutsOffTheRecordsPastTheCount)
     prefs.defaultApp = 0;
     const Bytes whole = MakeDb(prefs, kRecords);
     // A removal of one record rewritten in place, killed before the end was cut off: the
-    // old file's last record is left once more after the new last one.
+    // old file's last record is left once more after the new last one. And what a write
+    // of a record stopped part-way leaves: the first 100 bytes of one. The call's first
+    // read of the file comes short of its window at either end, which is the file's size.
     std::vector<RecordImage> withTail = kRecords;
     withTail.push_back(kRecords.back());
     const Bytes killed = MakeDb(prefs, withTail, static_cast<int>(kRecords.size()));
     ASSERT_EQ(killed.size(), kHeader + kRecord * (kRecords.size() + 1));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // What the call makes of the file without them.
-        WriteDb(whole);
-        ASSERT_TRUE(c.call());
-        const Bytes wanted = ReadDb();
-        WriteDb(killed);
-        EXPECT_TRUE(c.call());
-        const Bytes after = ReadDb();
-        EXPECT_TRUE(SameDb(after, wanted));
-        EXPECT_EQ(after.size(), kHeader + kRecord * Word(after, kOffCount)) << "nothing past the count";
+    const Bytes partRecord(killed.begin(), killed.end() - (kRecord - 100));
+    for (const Bytes& tailed : {killed, partRecord}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(tailed.size() - whole.size()) + " bytes past");
+            // What the call makes of the file without them.
+            WriteDb(whole);
+            ASSERT_TRUE(c.call());
+            const Bytes wanted = ReadDb();
+            WriteDb(tailed);
+            EXPECT_TRUE(c.call());
+            const Bytes after = ReadDb();
+            EXPECT_TRUE(SameDb(after, wanted));
+            EXPECT_EQ(after.size(), kHeader + kRecord * Word(after, kOffCount)) << "nothing past the count";
+        }
     }
     for (const char* name : {"Scan Desk", "Photo Tool", "Gamma", "New Tool"})
         UnregisterLaunchApp(name);

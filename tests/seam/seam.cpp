@@ -95,6 +95,16 @@ BOOL WINAPI SeamSetKernelObjectSecurity(HANDLE h, SECURITY_INFORMATION what, PSE
     return Real<SetKernelObjectSecurityFn>("advapi32.dll", "SetKernelObjectSecurity")(h, what, sd);
 }
 
+using SignalObjectAndWaitFn = DWORD(WINAPI*)(HANDLE, HANDLE, DWORD, BOOL);
+
+// Counted as a lock's wait is; a refused one lets nothing go, as the system's own refusal.
+DWORD WINAPI SeamSignalObjectAndWait(HANDLE signal, HANDLE wait, DWORD ms, BOOL alertable)
+{
+    if (Refused("SignalObjectAndWait"))
+        return WAIT_FAILED;
+    return Real<SignalObjectAndWaitFn>("kernel32.dll", "SignalObjectAndWait")(signal, wait, ms, alertable);
+}
+
 struct SeamExport {
     const char* name;
     FARPROC fn;
@@ -195,6 +205,7 @@ FARPROC WINAPI KvbSeamGetProcAddress(HMODULE module, LPCSTR name)
         {"NtQueryInformationFile", AsFarProc(reinterpret_cast<void*>(SeamNtQueryInformationFile))},
         {"GetKernelObjectSecurity", AsFarProc(reinterpret_cast<void*>(SeamGetKernelObjectSecurity))},
         {"SetKernelObjectSecurity", AsFarProc(reinterpret_cast<void*>(SeamSetKernelObjectSecurity))},
+        {"SignalObjectAndWait", AsFarProc(reinterpret_cast<void*>(SeamSignalObjectAndWait))},
     };
     FARPROC real = GetProcAddress(module, name);
     // A name given by ordinal is no name of ours; a call the system lacks stays lacking.

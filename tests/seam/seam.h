@@ -6,12 +6,13 @@
 //
 // Counted: opening and creating files, reading, writing, moving the file position,
 // setting the end, flushing, sizes and attributes (get and set, by name and by handle),
-// the resolved path of a handle, a path's short form, renames and moves, deletes, folder listings, security
-// (get and set), and the locks' create, open and wait, and the look at whether another
-// process runs. Not counted: closing a handle and letting a mutex go, which no system
-// refuses on a handle it gave out. The calls the library asks GetProcAddress for (the
-// by-handle queries of Vista and later, the native one of a file's index, and the
-// security calls) are handed out as their seam forms, so they are counted too.
+// the resolved path of a handle, a path's short form, renames and moves, deletes, folder
+// listings, security (get and set), the locks' create, open and wait (a wait that lets
+// another lock go included), and the look at whether another process runs. Not counted:
+// closing a handle and letting a mutex go, which no system refuses on a handle it gave
+// out. The calls the library asks GetProcAddress for (the by-handle queries of Vista and
+// later, the native one of a file's index, the security calls, the wait that lets one
+// lock go) are handed out as their seam forms, so they are counted too.
 #pragma once
 #include <windows.h>
 // WinExec's result on demand too (KVB_FAKE_WINEXEC), for a press whose start fails for

@@ -73,12 +73,12 @@ SeamPath InstallUpdate()
     return p;
 }
 
-// The update of a record in the second window of a scan (640 records each), which is
+// The update of a record in the second window of a scan (1,024 records each), which is
 // read on from where the first ended.
 SeamPath InstallUpdateLong()
 {
     std::vector<RecordImage> records;
-    for (int i = 0; i < 700; ++i)
+    for (int i = 0; i < 1100; ++i)
         records.push_back({"Seam Filler " + std::to_string(i), "C:\\Apps\\filler.exe", 0, 0, 0});
     SeamPath p = InstallUpdate();
     records.push_back(Beta());

@@ -50,6 +50,7 @@ std::vector<DWORD> ErrorsAt(const std::string& call)
         {"CreateMutexA", {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
         {"OpenMutexA", {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
         {"WaitForSingleObject", {ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED}},
+        {"SignalObjectAndWait", {ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED}},
         {"OpenProcess", {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
     };
     auto found = kErrors.find(call);
@@ -458,11 +459,11 @@ const Finding kFindings[] = {
      "the open's count read fails: the records past a count of 0 were cut off"},
     {"UnregisterReplace", "GetFileSize", "ReadFile", 2, kSeamFail, ERROR_IO_DEVICE,
      "the removal's count read fails: the file was rebuilt without its records"},
-    {"InstallUpdate", "GetFileSize", "ReadFile", 1, kSeamFail, ERROR_IO_DEVICE,
+    {"InstallUpdate", "GetFileInformationByHandleEx", "ReadFile", 1, kSeamFail, ERROR_IO_DEVICE,
      "the open's read, which gives the update its count, fails: the record was appended a second time"},
-    {"InstallUpdateLong", "GetFileSize", "ReadFile", 3, kSeamFail, ERROR_IO_DEVICE,
+    {"InstallUpdateLong", "GetFileSize", "ReadFile", 1, kSeamFail, ERROR_IO_DEVICE,
      "the second window's read, on from the first, fails: nothing is appended in the record's place"},
-    {"InstallAppend", "GetFileSize", "WriteFile", 2, kSeamKill, 0,
+    {"InstallAppend", "GetFileInformationByHandleEx", "WriteFile", 2, kSeamKill, 0,
      "killed after the record, before the count and its FirstTimeFlag: the count stood without its FirstTimeFlag"},
     {"UnregisterInPlace", "SetFileInformationByHandle(rename)", "DeleteFileA", 1, kSeamFail, ERROR_SHARING_VIOLATION,
      "the aside not moved into place cannot be deleted: it stayed beside the database"},
