@@ -5,11 +5,23 @@ namespace kvb {
 
 DWORD LogChecksum(const void* bytes, DWORD size)
 {
+    constexpr DWORD kPrime = 16777619u;
+    // A zero byte only multiplies the hash by the prime, so four of them multiply it by the
+    // prime's fourth power: an entry is mostly the zeros after its texts' NULs, and each
+    // step of the byte loop waits for the multiplication before it.
+    constexpr DWORD kPrime4 = kPrime * kPrime * kPrime * kPrime;
     const BYTE* p = static_cast<const BYTE*>(bytes);
     DWORD hash = 2166136261u;
-    for (DWORD i = 0; i < size; ++i) {
+    DWORD i = 0;
+    while (i < size) {
+        if (i + 4 <= size && p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 0) {
+            hash *= kPrime4;
+            i += 4;
+            continue;
+        }
         hash ^= p[i];
-        hash *= 16777619u;
+        hash *= kPrime;
+        ++i;
     }
     return hash;
 }
