@@ -146,7 +146,7 @@ BOOL Dispatch(MatchField field, const char* wanted, const char* device = nullptr
             }
             mayStore = mayStore && lock.owned();
             // The entry is written next, but for a wait on a starting copy, which blocks:
-            // the log's lock is taken as this one goes.
+            // the log's lock is taken as this one goes, if it is free.
             if (route != Route::WaitForCopy) {
                 file.Close();
                 note.TakeLogLock(lock.hold());

@@ -42,6 +42,8 @@ DWORD PressNote::Append(PressLogEntry& entry)
 void PressNote::TakeLogLock(MutexHold& databaseLock)
 {
     logLock_.emplace(databaseLock);
+    if (!logLock_->owned())
+        logLock_.reset();
 }
 
 void PressNote::Starting()

@@ -36,9 +36,10 @@ public:
     // WinExec's result says whether it started, and what a failure meant for the
     // registration; `unregistered` whether a program that is gone was unregistered.
     void Ran(UINT execResult, bool unregistered);
-    // The log's lock, taken as the database lock goes, in one step instead of two, and
-    // held until the entry is written: the press does nothing that can block meanwhile
-    // (Starting lets it go before the program is started).
+    // Lets the database lock go, taking the log's lock in the same step when it is free
+    // (one step instead of two), held until the entry is written: the press does nothing
+    // that can block meanwhile (Starting lets it go before the program is started). When
+    // another holds it, the press is not held up: the entry waits for it as ever.
     void TakeLogLock(MutexHold& databaseLock);
 private:
     DWORD Append(PressLogEntry& entry);

@@ -11,7 +11,7 @@ KeptMachineMutex g_logLock(kPressLogLockName, kPressLogLockLocalName);
 
 PressLogLock::PressLogLock() : hold_(g_logLock.Get(), kPressLogLockWaitMs) {}
 
-PressLogLock::PressLogLock(MutexHold& before) : hold_(before, g_logLock.Get(), kPressLogLockWaitMs) {}
+PressLogLock::PressLogLock(MutexHold& before) : hold_(before, g_logLock.Get(), 0) {}
 
 void ClosePressLogLock()
 {

@@ -20,7 +20,8 @@ constexpr DWORD kPressLogLockWaitMs = 1000;
 class PressLogLock {
 public:
     PressLogLock();
-    // Taken as `before` (the database lock of a press) is let go, in one step.
+    // Taken as `before` (the database lock of a press) is let go, in one step, when no one
+    // holds it at that moment: not owned otherwise, and nothing waited for.
     explicit PressLogLock(MutexHold& before);
     bool owned() const { return hold_.owned(); }
 private:

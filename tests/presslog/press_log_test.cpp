@@ -273,8 +273,8 @@ TEST_F(PressLog, CheckSaysWhenTheLastPressesFailedAlike)
 }
 
 // The press's part of the work never waits on the log: with the log's lock held
-// elsewhere the press is told as always, the database lock is free while it waits,
-// and the entry is left out.
+// elsewhere the press is told as always, before its wait for the log's lock (1 s) could
+// have ended, the database lock is free while it waits, and the entry is left out.
 TEST_F(PressLog, AHeldLogLockNeitherStopsNorChangesThePress)
 {
     Listener running({"ScannerButton"});
@@ -292,6 +292,8 @@ TEST_F(PressLog, AHeldLogLockNeitherStopsNorChangesThePress)
     EXPECT_EQ(WaitForSingleObject(dbLock, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     ReleaseMutex(dbLock);
     CloseHandle(dbLock);
+    EXPECT_TRUE(WaitUntil([&] { return running.Count("ScannerButton") == 1; }, 700))
+        << "the press waited for the log's lock before it was told";
     EXPECT_EQ(p.Wait(20000), 0u);
     ReleaseMutex(logLock);
     CloseHandle(logLock);
