@@ -169,6 +169,7 @@ SeamPath LaunchStore()
     p.succeeded = p.again = TRUE;
     p.boundMs = kPressBoundMs;
     p.fakeExec = "8";
+    p.marksStart = true;
     p.call = [](const SeamDll& dll, HWND) -> DWORD { return dll.LaunchApplication("seam alpha"); };
     return p;
 }
@@ -188,6 +189,7 @@ SeamPath LaunchRemove()
     p.truth = Truth::Fixed;
     p.succeeded = p.again = TRUE;
     p.boundMs = kPressBoundMs;
+    p.marksStart = true;
     p.call = [](const SeamDll& dll, HWND) -> DWORD { return dll.LaunchApplication("seam gone"); };
     return p;
 }

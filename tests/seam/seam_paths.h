@@ -29,6 +29,9 @@ struct SeamPath {
     DWORD boundMs = 0;
     bool holdOpen = false;  // the database held open without sharing delete during the call
     std::string fakeExec;   // WinExec's result for the press, when it is not to start anything
+    // The press marks a start of its program in the timer and the mutex that every press
+    // of the session shares, whatever its Windows directory.
+    bool marksStart = false;
     DWORD (*call)(const SeamDll& dll, HWND window) = nullptr;
 };
 

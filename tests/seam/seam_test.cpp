@@ -396,8 +396,10 @@ TEST_P(EveryCall, FailedAndKilled)
         for (DWORD error : ErrorsAt(calls[k - 1]))
             RunFailed(path, calls, window, folder, k, error, tally);
 
-    // Killed in turn: a process for each k, several at once.
-    const int slots = KillSlots();
+    // Killed in turn: a process for each k, several at once; one at a time for a press that
+    // marks a start, since a start another run has under way in the shared timer and mutex
+    // would hold up the press made again after a killed one, which finds its start pending.
+    const int slots = path.marksStart ? 1 : KillSlots();
     std::vector<KillRun> running(slots);
     LONG next = 1;
     for (;;) {
