@@ -40,16 +40,11 @@ bool LetEveryoneWrite(const std::string& path)
 // Whether the file's DACL lets Everyone write its data.
 bool EveryoneMayWrite(const std::string& path)
 {
-    DWORD need = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
-    std::vector<BYTE> sd(need ? need : 1);
-    if (!need || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
-        return false;
-    BOOL present = FALSE, defaulted = FALSE;
+    std::vector<BYTE> sd;
     PACL acl = nullptr;
-    if (!GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted))
+    if (!ReadFileDacl(path, sd, acl))
         return false;
-    if (!present || !acl)
+    if (!acl)
         return true;   // no DACL: everyone may do anything
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;

@@ -197,4 +197,20 @@ bool FileIndex(const std::string& path, ULONGLONG& index)
     return ok;
 }
 
+bool ReadFileDacl(const std::string& path, std::vector<BYTE>& sd, PACL& acl)
+{
+    acl = nullptr;
+    DWORD need = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    sd.assign(need ? need : 1, 0);
+    if (!need || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted))
+        return false;
+    if (!present)
+        acl = nullptr;
+    return true;
+}
+
 } // namespace kt

@@ -53,5 +53,8 @@ std::string TempPath(const std::string& tag);
 std::vector<std::string> ReadLines(const std::string& path);
 // The file's index on its volume (which a rename keeps and a new file does not share).
 bool FileIndex(const std::string& path, ULONGLONG& index);
+// The file's DACL, kept in `sd`, which must outlive `acl`: false when it cannot be read; a
+// file without one (everyone may do anything) gives a null `acl`.
+bool ReadFileDacl(const std::string& path, std::vector<BYTE>& sd, PACL& acl);
 
 } // namespace kt

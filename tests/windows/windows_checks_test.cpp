@@ -30,14 +30,9 @@ struct DaclFacts {
 DaclFacts FactsOf(const std::string& path)
 {
     DaclFacts facts;
-    DWORD need = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
-    std::vector<BYTE> sd(need ? need : 1);
-    if (!need || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
-        return facts;
-    BOOL present = FALSE, defaulted = FALSE;
+    std::vector<BYTE> sd;
     PACL acl = nullptr;
-    if (!GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted) || !present || !acl)
+    if (!ReadFileDacl(path, sd, acl) || !acl)
         return facts;
     facts.read = true;
     PSID users = nullptr;
